@@ -1,0 +1,23 @@
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/GameRunner.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    zavrel::ParseResult parsed = zavrel::ParseCommandLine(args, ZAVREL_DEFAULT_ASSETS, xdg ? xdg : "", home ? home : "");
+    if (!parsed.error.empty()) {
+        std::cerr << "zavrel: " << parsed.error << "\n\n" << zavrel::UsageText();
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::cout << zavrel::UsageText();
+        return 0;
+    }
+    return zavrel::RunGame(parsed.options);
+}

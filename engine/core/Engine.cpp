@@ -1,0 +1,72 @@
+#include "engine/core/Engine.h"
+
+#include "engine/assets/AssetStore.h"
+
+namespace engine {
+namespace {
+Engine* current = nullptr;
+}
+
+Engine::Engine(EngineOptions opts)
+    : options(std::move(opts)),
+      routines(std::make_unique<RoutineScheduler>()),
+      assets(std::make_unique<AssetStore>(options.assetsDir, queue)),
+      scene(std::make_unique<Scene>()) {
+    scene->SetRoutineScheduler(routines.get());
+    previous = current;
+    current = this;
+    Time::Bind(&time);
+}
+
+Engine::~Engine() {
+    // The scene goes first: its components' OnDestroy may still stop routines
+    // or release assets.
+    scene.reset();
+    routines->StopAll();
+    current = previous;
+    Time::Bind(current ? &current->time : nullptr);
+}
+
+Engine* Engine::Current() { return current; }
+
+void Engine::Step(double unscaledDeltaTime) {
+    if (unscaledDeltaTime < 0) unscaledDeltaTime = 0;
+    // 1. Time: the scale is applied once here; everything later reads the cache.
+    time.frameCount += 1;
+    time.unscaledDeltaTime = unscaledDeltaTime;
+    time.deltaTime = unscaledDeltaTime * time.timeScale;
+    time.unscaledTime += unscaledDeltaTime;
+    time.time += time.deltaTime;
+    routines->SetTimes(time.time, time.unscaledTime, time.frameCount);
+
+    phases[static_cast<std::size_t>(FramePhase::Input)].Invoke();  // 2
+    queue.Drain();                                                 // 3
+    scene->RunStarts();                                            // 4
+    scene->RunUpdates();                                           // 5
+    routines->Step(time.time, time.unscaledTime, time.frameCount); // 6
+    phases[static_cast<std::size_t>(FramePhase::Tweens)].Invoke(); // 7
+    scene->RunLateUpdates();                                       // 8
+    phases[static_cast<std::size_t>(FramePhase::Layout)].Invoke(); // 9
+    phases[static_cast<std::size_t>(FramePhase::Draw)].Invoke();   // 10
+    scene->EndFrame();                                             // 11
+}
+
+RoutineHandle Engine::StartRoutine(Task<void> routine, const Component* owner) {
+    return routines->Start(std::move(routine), owner ? owner->Token() : nullptr);
+}
+
+SubscriptionId Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
+    return phases[static_cast<std::size_t>(phase)].Subscribe(std::move(handler));
+}
+
+void Engine::RemovePhaseHandler(FramePhase phase, SubscriptionId id) {
+    phases[static_cast<std::size_t>(phase)].Unsubscribe(id);
+}
+
+void Engine::SetFocus(bool value) {
+    if (focused == value) return;
+    focused = value;
+    focusChanged.Invoke(value);
+}
+
+} // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/async/RoutineScheduler.h"
+#include "engine/core/Event.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Time.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+class AssetStore;
+
+// Frame steps other layers hook into (input, tweens, layout, drawing).
+enum class FramePhase { Input, Tweens, Layout, Draw, Count };
+
+struct EngineOptions {
+    std::string assetsDir;  // packaged assets root
+    std::string dataDir;    // the application's private storage
+};
+
+// One running game: its scene, time, routines, main-thread queue and assets.
+// One frame, in order: time step; input; main-thread queue; first-frame
+// steps; updates; routines; tweens; late updates; layout; draw; destruction.
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this run; null when none exists.
+    static Engine* Current();
+
+    void Step(double unscaledDeltaTime);
+
+    Scene& GetScene() { return *scene; }
+    RoutineScheduler& Routines() { return *routines; }
+    MainThreadQueue& Queue() { return queue; }
+    AssetStore& Assets() { return *assets; }
+    TimeState& TimeData() { return time; }
+    const EngineOptions& Options() const { return options; }
+
+    RoutineHandle StartRoutine(Task<void> routine, const Component* owner = nullptr);
+
+    SubscriptionId AddPhaseHandler(FramePhase phase, std::function<void()> handler);
+    void RemovePhaseHandler(FramePhase phase, SubscriptionId id);
+
+    // Raised with true when the application gains focus, false when it loses it.
+    Event<bool> focusChanged;
+    void SetFocus(bool focused);
+    bool HasFocus() const { return focused; }
+
+    void Quit() { quitRequested = true; }
+    bool QuitRequested() const { return quitRequested; }
+
+private:
+    EngineOptions options;
+    TimeState time;
+    MainThreadQueue queue;
+    std::unique_ptr<RoutineScheduler> routines;
+    std::unique_ptr<AssetStore> assets;
+    std::unique_ptr<Scene> scene;
+    std::array<Event<>, static_cast<std::size_t>(FramePhase::Count)> phases;
+    Engine* previous = nullptr;
+    bool focused = true;
+    bool quitRequested = false;
+};
+
+} // namespace engine

@@ -1,0 +1,183 @@
+#include "engine/core/Log.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <typeinfo>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct ListenerEntry {
+    Log::ListenerId id;
+    Log::Listener fn;
+};
+
+using ListenerList = std::vector<ListenerEntry>;
+
+struct LogState {
+    std::mutex writeMutex;     // one line at a time on stderr and the file
+    std::mutex listenersMutex; // guards the pointer swap only
+    std::shared_ptr<const ListenerList> listeners = std::make_shared<ListenerList>();
+    std::atomic<Log::ListenerId> nextId{1};
+    std::FILE* file = nullptr;
+    std::atomic<bool> echo{true};
+};
+
+LogState& State() {
+    // Never destroyed: threads may still log while statics are torn down.
+    static LogState* state = new LogState();
+    return *state;
+}
+
+thread_local int listenerDepth = 0;
+
+std::string Demangle(const char* symbol) {
+    // backtrace_symbols gives "binary(mangled+0x1f) [0xaddr]".
+    std::string line(symbol);
+    auto open = line.find('(');
+    auto plus = line.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return line;
+    std::string mangled = line.substr(open + 1, plus - open - 1);
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    if (status != 0 || !demangled) return line;
+    std::string out = demangled;
+    std::free(demangled);
+    return out;
+}
+
+std::string CaptureStackTrace() {
+    void* frames[48];
+    int count = backtrace(frames, 48);
+    char** symbols = backtrace_symbols(frames, count);
+    if (!symbols) return {};
+    std::string trace;
+    // Skip the log's own frames.
+    for (int i = 3; i < count; ++i) {
+        trace += Demangle(symbols[i]);
+        trace += '\n';
+    }
+    std::free(symbols);
+    return trace;
+}
+
+void WriteLine(LogKind kind, std::string_view text) {
+    LogState& s = State();
+    std::lock_guard lock(s.writeMutex);
+    const char* prefix = kind == LogKind::Log ? "" : kind == LogKind::Warning ? "[warning] " : kind == LogKind::Error ? "[error] " : "[exception] ";
+    if (s.echo.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+    }
+    if (s.file) {
+        std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::fflush(s.file);
+    }
+}
+
+} // namespace
+
+void Log::Info(std::string_view text) { Write(LogKind::Log, text); }
+void Log::Warning(std::string_view text) { Write(LogKind::Warning, text); }
+void Log::Error(std::string_view text) { Write(LogKind::Error, text); }
+void Log::Exception(std::string_view text) { Write(LogKind::Exception, text); }
+
+void Log::Exception(const std::exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string text = (status == 0 && name) ? name : typeid(e).name();
+    std::free(name);
+    text += ": ";
+    text += e.what();
+    Write(LogKind::Exception, text);
+}
+
+void Log::Write(LogKind kind, std::string_view text) {
+    WriteLine(kind, text);
+    if (listenerDepth > 0) return;
+
+    std::shared_ptr<const ListenerList> listeners;
+    {
+        LogState& s = State();
+        std::lock_guard lock(s.listenersMutex);
+        listeners = s.listeners;
+    }
+    if (listeners->empty()) return;
+
+    LogMessage message;
+    message.text = std::string(text);
+    message.kind = kind;
+    if (kind == LogKind::Error || kind == LogKind::Exception) message.stackTrace = CaptureStackTrace();
+
+    ++listenerDepth;
+    for (const auto& entry : *listeners) {
+        try {
+            entry.fn(message);
+        } catch (...) {
+            // A failing listener must not take the writer down with it.
+        }
+    }
+    --listenerDepth;
+}
+
+Log::ListenerId Log::AddListener(Listener listener) {
+    LogState& s = State();
+    ListenerId id = s.nextId++;
+    std::lock_guard lock(s.listenersMutex);
+    auto next = std::make_shared<ListenerList>(*s.listeners);
+    next->push_back({id, std::move(listener)});
+    s.listeners = std::move(next);
+    return id;
+}
+
+void Log::RemoveListener(ListenerId id) {
+    LogState& s = State();
+    std::lock_guard lock(s.listenersMutex);
+    auto next = std::make_shared<ListenerList>(*s.listeners);
+    std::erase_if(*next, [id](const ListenerEntry& e) { return e.id == id; });
+    s.listeners = std::move(next);
+}
+
+bool Log::OpenFile(const std::string& path) {
+    CloseFile();
+    if (path.empty()) return true;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) std::filesystem::rename(path, path + ".prev", ec);
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        Warning("Cannot open the log file " + path);
+        return false;
+    }
+    LogState& s = State();
+    std::lock_guard lock(s.writeMutex);
+    s.file = f;
+    return true;
+}
+
+void Log::CloseFile() {
+    LogState& s = State();
+    std::lock_guard lock(s.writeMutex);
+    if (s.file) std::fclose(s.file);
+    s.file = nullptr;
+}
+
+void Log::SetEchoToStderr(bool echo) { State().echo = echo; }
+
+const char* Log::KindName(LogKind kind) {
+    switch (kind) {
+    case LogKind::Log: return "Log";
+    case LogKind::Warning: return "Warning";
+    case LogKind::Error: return "Error";
+    case LogKind::Exception: return "Exception";
+    }
+    return "Log";
+}
+
+} // namespace engine

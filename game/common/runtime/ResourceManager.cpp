@@ -1,0 +1,1 @@
+#include "game/common/runtime/ResourceManager.h"

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Event.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+
+using engine::Clock;
+
+namespace {
+
+// 2024-03-01 12:00:00 UTC on the tick scale.
+constexpr std::int64_t march2024 = Clock::UnixEpochTicks + 1'709'294'400LL * Clock::TicksPerSecond;
+
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        savedTz = tz ? tz : "";
+        hadTz = tz != nullptr;
+    }
+    void TearDown() override {
+        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+        Clock::Reset();
+    }
+    void UseZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    std::string savedTz;
+    bool hadTz = false;
+};
+
+TEST_F(ClockTest, TicksAndUnixTimeAgree) {
+    UseZone("UTC");
+    Clock::Freeze(march2024);
+    EXPECT_EQ(Clock::UtcTicks(), march2024);
+    EXPECT_EQ(Clock::LocalTicks(), march2024);
+    EXPECT_EQ(Clock::UnixMilliseconds(), 1'709'294'400'000LL);
+    EXPECT_GT(Clock::UtcTicks(), std::int64_t{1} << 32) << "ticks need 64 bits";
+}
+
+TEST_F(ClockTest, LocalTicksFollowTheZone) {
+    UseZone("Asia/Kolkata"); // +05:30, no daylight saving
+    Clock::Freeze(march2024);
+    EXPECT_EQ(Clock::LocalTicks() - Clock::UtcTicks(), (5 * 3600 + 1800) * Clock::TicksPerSecond);
+}
+
+TEST_F(ClockTest, AdvanceMovesEveryReading) {
+    UseZone("UTC");
+    Clock::Freeze(march2024);
+    Clock::Advance(86'400 * 1.5);
+    EXPECT_EQ(Clock::LocalTicks(), march2024 + Clock::TicksPerDay * 3 / 2);
+    EXPECT_EQ(Clock::UnixMilliseconds(), 1'709'294'400'000LL + 129'600'000LL);
+    Clock::Reset();
+    // Back on the real clock, which is well past 2024.
+    EXPECT_GT(Clock::UtcTicks(), march2024);
+}
+
+TEST(RandomTest, IntegerRangesExcludeTheUpperBound) {
+    engine::Random::InitState(12345);
+    struct Case {
+        int min, max, low, high;
+    };
+    for (Case c : {Case{0, 4, 0, 3}, Case{-2, 1, -2, 0}, Case{5, 5, 5, 5}, Case{5, 1, 2, 5}}) {
+        std::map<int, int> seen;
+        for (int i = 0; i < 4000; ++i) ++seen[engine::Random::Range(c.min, c.max)];
+        EXPECT_EQ(seen.begin()->first, c.low) << c.min << ".." << c.max;
+        EXPECT_EQ(seen.rbegin()->first, c.high) << c.min << ".." << c.max;
+        EXPECT_EQ(static_cast<int>(seen.size()), c.high - c.low + 1);
+    }
+}
+
+TEST(RandomTest, FloatRangesStayInsideBothEnds) {
+    engine::Random::InitState(7);
+    float lowest = 10, highest = -10;
+    for (int i = 0; i < 20000; ++i) {
+        float v = engine::Random::Range(-1.0f, 1.0f);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_GE(lowest, -1.0f);
+    EXPECT_LE(highest, 1.0f);
+    EXPECT_LT(lowest, -0.99f);
+    EXPECT_GT(highest, 0.99f);
+    EXPECT_EQ(engine::Random::Range(2.5f, 2.5f), 2.5f);
+}
+
+TEST(RandomTest, SeedRepeatsTheSequence) {
+    auto draw = [] {
+        std::vector<int> v;
+        for (int i = 0; i < 10; ++i) v.push_back(engine::Random::Range(0, 1000));
+        return v;
+    };
+    engine::Random::InitState(99);
+    auto first = draw();
+    engine::Random::InitState(99);
+    EXPECT_EQ(draw(), first);
+}
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::Log::SetEchoToStderr(false); }
+    void TearDown() override {
+        engine::Log::SetEchoToStderr(true);
+        engine::Log::CloseFile();
+    }
+};
+
+TEST_F(LogTest, ListenersGetKindTextAndStackTraceForErrors) {
+    std::vector<engine::LogMessage> got;
+    auto id = engine::Log::AddListener([&](const engine::LogMessage& m) { got.push_back(m); });
+    engine::Log::Info("plain");
+    engine::Log::Warning("careful");
+    engine::Log::Error("broken");
+    engine::Log::Exception(std::runtime_error("thrown"));
+    engine::Log::RemoveListener(id);
+    engine::Log::Info("after removal");
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].kind, engine::LogKind::Log);
+    EXPECT_EQ(got[1].kind, engine::LogKind::Warning);
+    EXPECT_EQ(got[2].kind, engine::LogKind::Error);
+    EXPECT_EQ(got[3].kind, engine::LogKind::Exception);
+    EXPECT_EQ(got[3].text, "std::runtime_error: thrown");
+    EXPECT_TRUE(got[0].stackTrace.empty());
+    EXPECT_FALSE(got[2].stackTrace.empty());
+}
+
+TEST_F(LogTest, ListenerThatLogsDoesNotRecurse) {
+    int calls = 0;
+    auto id = engine::Log::AddListener([&](const engine::LogMessage&) {
+        ++calls;
+        engine::Log::Error("forwarding failed");
+    });
+    engine::Log::Error("original");
+    engine::Log::RemoveListener(id);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(LogTest, LinesFromManyThreadsReachTheFileAndListenersWhole) {
+    auto dir = std::filesystem::temp_directory_path() / ("zavrel-log-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto file = (dir / "zavrel.log").string();
+    ASSERT_TRUE(engine::Log::OpenFile(file));
+    std::atomic<int> heard{0};
+    auto id = engine::Log::AddListener([&](const engine::LogMessage& m) {
+        if (m.kind == engine::LogKind::Error) ++heard;
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) engine::Log::Error("thread " + std::to_string(t) + " line " + std::to_string(i));
+        });
+    for (auto& t : threads) t.join();
+    engine::Log::RemoveListener(id);
+    engine::Log::CloseFile();
+    EXPECT_EQ(heard.load(), 400);
+
+    std::ifstream in(file);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(line.rfind("[error] thread ", 0), 0u) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 400);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EventTest, HandlersMayUnsubscribeWhileInvoked) {
+    engine::Event<int> event;
+    std::vector<std::string> calls;
+    engine::SubscriptionId second = 0;
+    event += [&](int v) {
+        calls.push_back("first " + std::to_string(v));
+        event.Unsubscribe(second);
+    };
+    second = event += [&](int v) { calls.push_back("second " + std::to_string(v)); };
+    event.Invoke(1);
+    event.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "first 2"}));
+}
+
+} // namespace
