@@ -1,5 +1,6 @@
-// One frame over 1,000 updating components, beside the floor it is measured
-// against: 1,000 plain virtual calls doing the same work.
+// One frame over 1,000 updating components, beside its floor: the same 1,000
+// Update calls on the very same components from a plain loop, so both touch
+// the same memory and the difference is the frame loop's own cost.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,37 +18,42 @@ struct Spinner : engine::Component {
     void Update() override { angle += 0.5f; }
 };
 
-struct PlainBase {
-    virtual ~PlainBase() = default;
-    virtual void Update() = 0;
-};
-struct PlainSpinner : PlainBase {
-    float angle = 0;
-    void Update() override { angle += 0.5f; }
+struct World {
+    engine::Engine engine;
+    std::vector<engine::Component*> components;
+    World() {
+        engine::Log::SetEchoToStderr(false);
+        for (int i = 0; i < objectCount; ++i)
+            components.push_back(engine.GetScene().CreateObject("spinner")->AddComponent<Spinner>());
+        engine.Step(1.0 / 60); // the first frame runs the Starts
+    }
 };
 
-void BM_PlainVirtualCalls(benchmark::State& state) {
-    std::vector<std::unique_ptr<PlainBase>> items;
-    for (int i = 0; i < objectCount; ++i) items.push_back(std::make_unique<PlainSpinner>());
+void BM_PlainUpdateCalls(benchmark::State& state) {
+    World world;
     for (auto _ : state) {
-        for (auto& item : items) item->Update();
+        for (engine::Component* c : world.components) c->Update();
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * objectCount);
 }
-BENCHMARK(BM_PlainVirtualCalls);
+BENCHMARK(BM_PlainUpdateCalls);
 
 void BM_EngineFrame(benchmark::State& state) {
-    engine::Log::SetEchoToStderr(false);
-    engine::Engine engine;
-    for (int i = 0; i < objectCount; ++i) engine.GetScene().CreateObject("spinner")->AddComponent<Spinner>();
-    engine.Step(1.0 / 60); // first frame runs the Starts
+    World world;
     for (auto _ : state) {
-        engine.Step(1.0 / 60);
+        world.engine.Step(1.0 / 60);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * objectCount);
 }
 BENCHMARK(BM_EngineFrame);
+
+// The fixed cost of a frame with nothing in it.
+void BM_EmptyEngineFrame(benchmark::State& state) {
+    engine::Engine engine;
+    for (auto _ : state) engine.Step(1.0 / 60);
+}
+BENCHMARK(BM_EmptyEngineFrame);
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include "engine/assets/AssetStore.h"
+#include "engine/net/HttpClient.h"
 
 namespace engine {
 namespace {
@@ -23,11 +24,17 @@ Engine::~Engine() {
     // or release assets.
     scene.reset();
     routines->StopAll();
+    http.reset();
     current = previous;
     Time::Bind(current ? &current->time : nullptr);
 }
 
 Engine* Engine::Current() { return current; }
+
+HttpClient& Engine::Http() {
+    if (!http) http = std::make_unique<HttpClient>();
+    return *http;
+}
 
 void Engine::Step(double unscaledDeltaTime) {
     if (unscaledDeltaTime < 0) unscaledDeltaTime = 0;
@@ -40,7 +47,8 @@ void Engine::Step(double unscaledDeltaTime) {
     routines->SetTimes(time.time, time.unscaledTime, time.frameCount);
 
     phases[static_cast<std::size_t>(FramePhase::Input)].Invoke();  // 2
-    queue.Drain();                                                 // 3
+    if (http) http->Poll();                                        // 3
+    queue.Drain();
     scene->RunStarts();                                            // 4
     scene->RunUpdates();                                           // 5
     routines->Step(time.time, time.unscaledTime, time.frameCount); // 6

@@ -14,6 +14,7 @@
 namespace engine {
 
 class AssetStore;
+class HttpClient;
 
 // Frame steps other layers hook into (input, tweens, layout, drawing).
 enum class FramePhase { Input, Tweens, Layout, Draw, Count };
@@ -42,6 +43,8 @@ public:
     RoutineScheduler& Routines() { return *routines; }
     MainThreadQueue& Queue() { return queue; }
     AssetStore& Assets() { return *assets; }
+    // Made on first use; polled every frame with the main-thread queue.
+    HttpClient& Http();
     TimeState& TimeData() { return time; }
     const EngineOptions& Options() const { return options; }
 
@@ -64,6 +67,7 @@ private:
     MainThreadQueue queue;
     std::unique_ptr<RoutineScheduler> routines;
     std::unique_ptr<AssetStore> assets;
+    std::unique_ptr<HttpClient> http;
     std::unique_ptr<Scene> scene;
     std::array<Event<>, static_cast<std::size_t>(FramePhase::Count)> phases;
     Engine* previous = nullptr;

@@ -19,8 +19,8 @@ engine::Task<void> RecordAfterAFrame(Journal& journal) {
 }
 
 TEST(FrameLoop, StepsRunInTheDocumentedOrder) {
+    Journal journal; // outlives the scene, whose teardown still records
     Engine engine;
-    Journal journal;
     engine.AddPhaseHandler(FramePhase::Input, [&] { journal.Add("input"); });
     engine.AddPhaseHandler(FramePhase::Tweens, [&] { journal.Add("tweens"); });
     engine.AddPhaseHandler(FramePhase::Layout, [&] { journal.Add("layout"); });
@@ -88,8 +88,8 @@ TEST(FrameLoop, FocusEventsFireOnChange) {
 }
 
 TEST(FrameLoop, RoutineBoundToDestroyedOwnerIsDropped) {
-    Engine engine;
     Journal journal;
+    Engine engine;
     auto* owner = engine.GetScene().CreateObject("owner")->AddComponent<Recorder>(journal, "owner");
     auto handle = owner->StartRoutine(RecordAfterAFrame(journal));
     EXPECT_TRUE(handle.IsRunning());

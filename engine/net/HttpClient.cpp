@@ -1,0 +1,195 @@
+#include "engine/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+} // namespace
+
+struct HttpClient::Transfer {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string requestBody;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::shared_ptr<HttpRequest> request;
+
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+HttpRequestHandle::HttpRequestHandle(HttpClient* c, std::shared_ptr<HttpRequest> r)
+    : clientAlive(std::weak_ptr<bool>()), client(c), request(std::move(r)) {}
+
+HttpRequestHandle& HttpRequestHandle::operator=(HttpRequestHandle&& other) noexcept {
+    if (this != &other) {
+        Release();
+        clientAlive = std::move(other.clientAlive);
+        client = other.client;
+        request = std::move(other.request);
+        other.client = nullptr;
+    }
+    return *this;
+}
+
+HttpRequestHandle::~HttpRequestHandle() { Release(); }
+
+void HttpRequestHandle::Release() {
+    if (request && !request->IsDone() && client && !clientAlive.expired()) client->Cancel(request);
+    request.reset();
+    client = nullptr;
+}
+
+HttpClient::HttpClient() {
+    GlobalInit();
+    multi = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    *alive = false;
+    for (auto& t : transfers) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
+        t->request->outcome = HttpOutcome::Cancelled;
+        t->request->error = "cancelled";
+        t->request->done.SetResult();
+    }
+    transfers.clear();
+    curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+std::string HttpClient::FormEncode(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t) {
+    CURL* easy = t->easy;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->body);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    curl_multi_add_handle(static_cast<CURLM*>(multi), easy);
+    HttpRequestHandle handle(this, t->request);
+    handle.clientAlive = alive;
+    transfers.push_back(std::move(t));
+    return handle;
+}
+
+HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType) {
+    auto t = std::make_unique<Transfer>();
+    t->request = std::make_shared<HttpRequest>();
+    t->request->url = url;
+    t->requestBody = std::move(body);
+    t->easy = curl_easy_init();
+    curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
+    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
+    t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
+    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->headers);
+    return Begin(std::move(t));
+}
+
+HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text) {
+    return Post(url, FormEncode(text), "application/x-www-form-urlencoded");
+}
+
+HttpRequestHandle HttpClient::Get(const std::string& url) {
+    auto t = std::make_unique<Transfer>();
+    t->request = std::make_shared<HttpRequest>();
+    t->request->url = url;
+    t->easy = curl_easy_init();
+    curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+    return Begin(std::move(t));
+}
+
+void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {
+    auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& t) { return t->request == request; });
+    if (it == transfers.end()) return;
+    curl_multi_remove_handle(static_cast<CURLM*>(multi), (*it)->easy);
+    request->outcome = HttpOutcome::Cancelled;
+    request->error = "cancelled";
+    request->done.SetResult();
+    transfers.erase(it);
+}
+
+void HttpClient::Finish(Transfer& t, int code) {
+    HttpRequest& r = *t.request;
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    r.statusCode = status;
+    if (code != CURLE_OK) {
+        r.outcome = HttpOutcome::ConnectionError;
+        r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+    } else if (status >= 400) {
+        r.outcome = HttpOutcome::ProtocolError;
+        r.error = "HTTP/1.1 " + std::to_string(status);
+    } else {
+        r.outcome = HttpOutcome::Success;
+        r.progress = 1;
+    }
+    r.done.SetResult();
+}
+
+void HttpClient::Poll() {
+    if (transfers.empty()) return;
+    CURLM* m = static_cast<CURLM*>(multi);
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* raw = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+        int code = msg->data.result;
+        curl_multi_remove_handle(m, msg->easy_handle);
+        auto it = std::find_if(transfers.begin(), transfers.end(), [raw](const auto& t) { return t.get() == raw; });
+        if (it == transfers.end()) continue;
+        std::unique_ptr<Transfer> done = std::move(*it);
+        transfers.erase(it);
+        Finish(*done, code);
+    }
+    for (auto& t : transfers) {
+        curl_off_t now = 0, total = 0;
+        curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
+        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        if (total > 0) t->request->progress = std::min(1.0, static_cast<double>(now) / static_cast<double>(total));
+    }
+}
+
+} // namespace engine

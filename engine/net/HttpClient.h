@@ -1,0 +1,96 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/async/Awaiters.h"
+
+namespace engine {
+
+enum class HttpOutcome { InProgress, Success, ConnectionError, ProtocolError, Cancelled };
+
+// One request's shared state. The client fills it in on the main thread while
+// polling; callers read it or `co_await` it from a routine.
+class HttpRequest {
+public:
+    bool IsDone() const { return outcome != HttpOutcome::InProgress; }
+    HttpOutcome Outcome() const { return outcome; }
+    long StatusCode() const { return statusCode; }
+    // The client's error text for connection and protocol errors.
+    const std::string& Error() const { return error; }
+    const std::string& Body() const { return body; }
+    // 0..1 of the download while it runs; 1 when done.
+    double Progress() const { return progress; }
+    const std::string& Url() const { return url; }
+
+    auto operator co_await() const noexcept { return done.operator co_await(); }
+
+private:
+    friend class HttpClient;
+    std::string url;
+    HttpOutcome outcome = HttpOutcome::InProgress;
+    long statusCode = 0;
+    std::string error;
+    std::string body;
+    double progress = 0;
+    Completion<void> done;
+};
+
+// Owning reference to a request: dropping it (say, with the routine that
+// waits for it) cancels the transfer if it is still running.
+class HttpRequestHandle {
+public:
+    HttpRequestHandle() = default;
+    HttpRequestHandle(HttpRequestHandle&&) noexcept = default;
+    HttpRequestHandle& operator=(HttpRequestHandle&& other) noexcept;
+    ~HttpRequestHandle();
+
+    HttpRequest* operator->() const { return request.get(); }
+    const std::shared_ptr<HttpRequest>& Get() const { return request; }
+    auto operator co_await() const noexcept { return request->operator co_await(); }
+
+private:
+    friend class HttpClient;
+    HttpRequestHandle(class HttpClient* client, std::shared_ptr<HttpRequest> request);
+    void Release();
+    std::weak_ptr<bool> clientAlive;
+    class HttpClient* client = nullptr;
+    std::shared_ptr<HttpRequest> request;
+};
+
+// Non-blocking HTTP over libcurl's multi interface. Poll() is called once per
+// frame and never waits; name resolution runs on curl's own threads.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The body is sent as given with this content type.
+    HttpRequestHandle Post(const std::string& url, std::string body, const std::string& contentType);
+    // A form post of one text: URL-encoded as UTF-8, "application/x-www-form-urlencoded".
+    HttpRequestHandle PostForm(const std::string& url, std::string_view text);
+    HttpRequestHandle Get(const std::string& url);
+
+    void Cancel(const std::shared_ptr<HttpRequest>& request);
+    void Poll();
+    std::size_t ActiveCount() const { return transfers.size(); }
+
+    // Form encoding: unreserved characters stay, space becomes '+', every
+    // other byte of the UTF-8 text becomes %XX.
+    static std::string FormEncode(std::string_view text);
+
+private:
+    struct Transfer;
+    HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer);
+    void Finish(Transfer& transfer, int curlCode);
+
+    void* multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+} // namespace engine

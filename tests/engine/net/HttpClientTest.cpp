@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "engine/async/Awaiters.h"
+#include "engine/core/Engine.h"
+#include "engine/net/HttpClient.h"
+
+namespace {
+
+// A real server on loopback; records what it received.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        server.Post("/api/feedback", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            method = req.method;
+            contentType = req.get_header_value("Content-Type");
+            body = req.body;
+            res.set_content("ok", "text/plain");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            res.set_content("late", "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    std::mutex mutex;
+    std::string method, contentType, body;
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+// Frames until the request is done; bounded so a broken client fails the test.
+void StepUntilDone(engine::Engine& engine, const engine::HttpRequest& request) {
+    for (int i = 0; i < 2000 && !request.IsDone(); ++i) {
+        engine.Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+TEST(HttpClient, FormPostSendsEncodedTextWithFormContentType) {
+    LoopbackServer server;
+    engine::Engine engine;
+    std::string json = R"({"mail":"a b@x.com","msg":"Post成功&=?"})";
+    auto request = engine.Http().PostForm(server.Url("/api/feedback"), json);
+    EXPECT_FALSE(request->IsDone()) << "a request never completes inside the call";
+    StepUntilDone(engine, *request.Get());
+    ASSERT_EQ(request->Outcome(), engine::HttpOutcome::Success) << request->Error();
+    EXPECT_EQ(request->StatusCode(), 200);
+    EXPECT_EQ(request->Body(), "ok");
+    std::lock_guard lock(server.mutex);
+    EXPECT_EQ(server.method, "POST");
+    EXPECT_EQ(server.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(server.body, "%7B%22mail%22%3A%22a+b%40x.com%22%2C%22msg%22%3A%22Post%E6%88%90%E5%8A%9F%26%3D%3F%22%7D");
+}
+
+TEST(HttpClient, ErrorsAreReportedByKind) {
+    LoopbackServer server;
+    engine::Engine engine;
+    auto missing = engine.Http().Get(server.Url("/missing"));
+    // Nothing listens on port 1 of loopback.
+    auto refused = engine.Http().Get("http://127.0.0.1:1/x");
+    StepUntilDone(engine, *missing.Get());
+    StepUntilDone(engine, *refused.Get());
+    EXPECT_EQ(missing->Outcome(), engine::HttpOutcome::ProtocolError);
+    EXPECT_EQ(missing->StatusCode(), 404);
+    EXPECT_NE(missing->Error().find("404"), std::string::npos);
+    EXPECT_EQ(refused->Outcome(), engine::HttpOutcome::ConnectionError);
+    EXPECT_FALSE(refused->Error().empty());
+    auto badScheme = engine.Http().Get("file:///etc/passwd");
+    StepUntilDone(engine, *badScheme.Get());
+    EXPECT_EQ(badScheme->Outcome(), engine::HttpOutcome::ConnectionError) << "only http and https are spoken";
+}
+
+engine::Task<void> AwaitPost(engine::Engine& engine, std::string url, std::string* outcome) {
+    auto request = engine.Http().PostForm(url, "{}");
+    co_await request;
+    *outcome = request->Outcome() == engine::HttpOutcome::Success ? "success" : request->Error();
+}
+
+TEST(HttpClient, RoutineAwaitsRequestAndDroppingItCancels) {
+    LoopbackServer server;
+    engine::Engine engine;
+    std::string outcome;
+    engine.StartRoutine(AwaitPost(engine, server.Url("/api/feedback"), &outcome));
+    for (int i = 0; i < 2000 && outcome.empty(); ++i) {
+        engine.Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(outcome, "success");
+
+    // A routine dropped with its owner releases its request.
+    auto* owner = engine.GetScene().CreateObject("owner")->AddComponent<engine::Component>();
+    std::string never;
+    owner->StartRoutine(AwaitPost(engine, server.Url("/slow"), &never));
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(engine.Http().ActiveCount(), 1u);
+    engine.GetScene().Destroy(owner->GetGameObject());
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);
+    EXPECT_EQ(engine.Http().ActiveCount(), 0u);
+    EXPECT_EQ(never, "");
+}
+
+} // namespace
