@@ -1,0 +1,175 @@
+#include "engine/assets/FieldBinder.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+constexpr std::string_view kColorForms = "a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b(, a)]";
+
+} // namespace
+
+FieldBinder::FieldBinder(const Json& object, AssetStore* assets) : object(&object), assets(assets) {
+    if (!object.is_object()) errors.push_back({{}, "expected an object, got " + Describe(object)});
+}
+
+const FieldBinder::Json* FieldBinder::Find(std::string_view name) const {
+    if (!object->is_object()) return nullptr;
+    for (const auto& [key, value] : object->get_ref<const Json::object_t&>()) {
+        if (key == name) return &value;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> FieldBinder::UnusedKeys() const {
+    std::vector<std::string> out;
+    if (!object->is_object()) return out;
+    for (const auto& [key, value] : object->get_ref<const Json::object_t&>()) {
+        if (std::find(used.begin(), used.end(), key) == used.end()) out.push_back(key);
+    }
+    return out;
+}
+
+SceneObject* FieldBinder::FindRelative(SceneObject& root, std::string_view path) {
+    if (path.empty() || path == ".") return &root;
+    return root.Find(path);
+}
+
+void FieldBinder::ResolveReferences(SceneObject& root) {
+    std::vector<Reference> pending;
+    pending.swap(references);
+    for (auto& reference : pending) {
+        SceneObject* target = FindRelative(root, reference.path);
+        if (!target) {
+            errors.push_back({reference.field, "no object \"" + reference.path + "\""});
+            continue;
+        }
+        std::string problem = reference.assign(*target);
+        if (!problem.empty()) {
+            std::string shown = reference.path.empty() || reference.path == "." ? root.Name() : reference.path;
+            errors.push_back({reference.field, "object \"" + shown + "\" " + problem});
+        }
+    }
+}
+
+std::string FieldBinder::Describe(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "a number";
+    default: return "nothing";
+    }
+}
+
+void FieldBinder::WrongType(const std::string& path, std::string_view expected, const Json& got) {
+    throw ValueError{path, "expected " + std::string(expected) + ", got " + Describe(got)};
+}
+
+bool FieldBinder::ReadBool(const Json& json, const std::string& path) {
+    if (!json.is_boolean()) WrongType(path, "a boolean", json);
+    return json.get<bool>();
+}
+
+double FieldBinder::ReadNumber(const Json& json, const std::string& path) {
+    if (!json.is_number()) WrongType(path, "a number", json);
+    return json.get<double>();
+}
+
+void FieldBinder::ReadWideInteger(const Json& json, const std::string& path, std::int64_t& negative,
+                                  std::uint64_t& nonNegative, bool& isNegative) {
+    isNegative = false;
+    if (json.is_number_unsigned()) {
+        nonNegative = json.get<std::uint64_t>();
+    } else if (json.is_number_integer()) {
+        std::int64_t v = json.get<std::int64_t>();
+        isNegative = v < 0;
+        if (isNegative) negative = v;
+        else nonNegative = static_cast<std::uint64_t>(v);
+    } else if (json.is_number_float()) {
+        double v = json.get<double>();
+        if (!std::isfinite(v) || std::trunc(v) != v) throw ValueError{path, "expected an integer, got " + json.dump()};
+        // Both bounds are powers of two, so exact as doubles.
+        constexpr double twoTo63 = 9223372036854775808.0;
+        constexpr double twoTo64 = 18446744073709551616.0;
+        if (v >= 0 && v < twoTo64) {
+            nonNegative = static_cast<std::uint64_t>(v);
+        } else if (v < 0 && v >= -twoTo63) {
+            isNegative = true;
+            negative = static_cast<std::int64_t>(v);
+        } else {
+            throw ValueError{path, json.dump() + " is out of range"};
+        }
+    } else {
+        WrongType(path, "an integer", json);
+    }
+}
+
+Color FieldBinder::ReadColor(const Json& json, const std::string& path) {
+    if (json.is_string()) {
+        const auto& text = json.get_ref<const std::string&>();
+        if (text.size() != 7 && text.size() != 9) WrongType(path, kColorForms, json);
+        if (text[0] != '#') WrongType(path, kColorForms, json);
+        float channels[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < (text.size() - 1) / 2; ++i) {
+            int high = HexDigit(text[1 + 2 * i]);
+            int low = HexDigit(text[2 + 2 * i]);
+            if (high < 0 || low < 0) throw ValueError{path, "\"" + text + "\" is not a hex colour"};
+            channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
+        }
+        return {channels[0], channels[1], channels[2], channels[3]};
+    }
+    if (json.is_array() && (json.size() == 3 || json.size() == 4)) {
+        float channels[4] = {1, 1, 1, 1};
+        for (std::size_t i = 0; i < json.size(); ++i) {
+            if (!json[i].is_number()) WrongType(path, kColorForms, json);
+            double v = json[i].get<double>();
+            if (!(v >= 0 && v <= 1)) throw ValueError{path, "colour channels go from 0 to 1, got " + json[i].dump()};
+            channels[i] = static_cast<float>(v);
+        }
+        return {channels[0], channels[1], channels[2], channels[3]};
+    }
+    WrongType(path, kColorForms, json);
+}
+
+Vec2 FieldBinder::ReadVec2(const Json& json, const std::string& path) {
+    if (!json.is_array() || json.size() != 2 || !json[0].is_number() || !json[1].is_number())
+        WrongType(path, "[x, y]", json);
+    return {json[0].get<float>(), json[1].get<float>()};
+}
+
+Vec3 FieldBinder::ReadVec3(const Json& json, const std::string& path, float keptZ) {
+    bool ok = json.is_array() && (json.size() == 2 || json.size() == 3) &&
+              std::all_of(json.begin(), json.end(), [](const Json& v) { return v.is_number(); });
+    if (!ok) WrongType(path, "[x, y] or [x, y, z]", json);
+    return {json[0].get<float>(), json[1].get<float>(), json.size() == 3 ? json[2].get<float>() : keptZ};
+}
+
+std::string FieldBinder::ReadReferencePath(const Json& json, const std::string& path) {
+    if (!json.is_string()) WrongType(path, "an object path", json);
+    const auto& text = json.get_ref<const std::string&>();
+    // References stay inside the template.
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t slash = text.find('/', start);
+        std::size_t end = slash == std::string::npos ? text.size() : slash;
+        if (std::string_view(text).substr(start, end - start) == "..")
+            throw ValueError{path, "\"" + text + "\" leaves the template"};
+        start = end + 1;
+    }
+    return text;
+}
+
+} // namespace engine

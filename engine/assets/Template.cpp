@@ -1,0 +1,217 @@
+#include "engine/assets/Template.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Compose(const std::string& templateName, const std::string& objectPath, const std::string& component,
+                    const std::string& field, const std::string& reason) {
+    std::string text = "Template \"" + templateName + "\"";
+    if (!objectPath.empty()) text += ": object \"" + objectPath + "\"";
+    if (!component.empty()) text += " component \"" + component + "\"";
+    if (!field.empty()) text += (component.empty() ? " key \"" : " field \"") + field + "\"";
+    return text + ": " + reason;
+}
+
+std::string_view Describe(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    default: return "a number";
+    }
+}
+
+struct BoundComponent {
+    FieldBinder binder;
+    std::string objectPath;
+    std::string type;
+};
+
+class Builder {
+public:
+    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets)
+        : asset(asset), registry(registry), assets(assets) {}
+
+    std::unique_ptr<SceneObject> Build() {
+        const Json& node = asset.json;
+        if (!node.is_object()) Fail({}, {}, {}, "expected an object, got " + std::string(Describe(node)));
+        std::string name = NameOf(node, {}, {});
+        auto root = std::make_unique<SceneObject>(name);
+        Configure(*root, node, name);
+        // Second pass: every object exists now, so references may point forward.
+        for (auto& bound : boundComponents) {
+            bound.binder.ResolveReferences(*root);
+            FailOnErrors(bound);
+        }
+        return root;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& objectPath, const std::string& component, const std::string& field,
+                           const std::string& reason) const {
+        throw TemplateError(asset.name, objectPath, component, field, reason);
+    }
+
+    void FailOnErrors(const BoundComponent& bound) const {
+        if (!bound.binder.HasErrors()) return;
+        const FieldError& error = bound.binder.Errors().front();
+        Fail(bound.objectPath, bound.type, error.field, error.message);
+    }
+
+    // `where` is the key under the owner ("children[2]"); both empty for the root.
+    std::string NameOf(const Json& node, const std::string& ownerPath, const std::string& where) const {
+        auto it = node.find("name");
+        if (it == node.end()) Fail(ownerPath, {}, where, "missing \"name\"");
+        if (!it->is_string())
+            Fail(ownerPath, {}, where, "\"name\" expected a string, got " + std::string(Describe(*it)));
+        return it->get<std::string>();
+    }
+
+    void Configure(SceneObject& object, const Json& node, const std::string& path) {
+        // The object's own keys go through a binder too, for the same value
+        // rules and messages as fields.
+        FieldBinder keys(node, &assets);
+        keys.MarkUsed("name");
+        std::optional<bool> active;
+        std::optional<Vec3> position;
+        std::optional<Vec3> scale = object.GetTransform().LocalScale();
+        std::optional<float> rotation;
+        keys("active", active);
+        keys("position", position);
+        keys("scale", scale);
+        keys("rotation", rotation);
+        // Read in place below: component binders keep pointers into the asset's JSON.
+        for (const char* key : {"rect", "components", "children"}) keys.MarkUsed(key);
+        if (keys.HasErrors()) Fail(path, {}, keys.Errors().front().field, keys.Errors().front().message);
+        for (const auto& key : keys.UnusedKeys()) Fail(path, {}, key, "unknown key");
+
+        Transform& transform = object.GetTransform();
+        if (active) object.SetActive(*active);
+        if (position) transform.SetLocalPosition(*position);
+        if (scale) transform.SetLocalScale(*scale);
+        if (rotation) transform.SetLocalRotation(*rotation);
+        if (const Json* rect = Member(node, "rect")) ApplyRect(transform, *rect, path);
+
+        if (const Json* list = Member(node, "components")) {
+            if (!list->is_array())
+                Fail(path, {}, "components", "expected an array, got " + std::string(Describe(*list)));
+            for (std::size_t i = 0; i < list->size(); ++i) AddComponent(object, (*list)[i], path, i);
+        }
+        if (const Json* list = Member(node, "children")) {
+            if (!list->is_array()) Fail(path, {}, "children", "expected an array, got " + std::string(Describe(*list)));
+            for (std::size_t i = 0; i < list->size(); ++i) {
+                const Json& childNode = (*list)[i];
+                std::string where = "children[" + std::to_string(i) + "]";
+                if (!childNode.is_object())
+                    Fail(path, {}, where, "expected an object, got " + std::string(Describe(childNode)));
+                std::string name = NameOf(childNode, path, where);
+                // Attached before it is configured, so its rectangle sees the parent's.
+                SceneObject* child = object.AddChild(std::make_unique<SceneObject>(name));
+                Configure(*child, childNode, path + "/" + name);
+            }
+        }
+    }
+
+    // Null when absent or null.
+    static const Json* Member(const Json& node, const char* key) {
+        auto it = node.find(key);
+        return it == node.end() || it->is_null() ? nullptr : &*it;
+    }
+
+    void ApplyRect(Transform& transform, const Json& rect, const std::string& path) {
+        FieldBinder keys(rect);
+        std::optional<Vec2> anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+        keys("anchorMin", anchorMin);
+        keys("anchorMax", anchorMax);
+        keys("pivot", pivot);
+        keys("anchoredPosition", anchoredPosition);
+        keys("sizeDelta", sizeDelta);
+        if (keys.HasErrors()) {
+            const FieldError& error = keys.Errors().front();
+            Fail(path, {}, error.field.empty() ? "rect" : "rect." + error.field, error.message);
+        }
+        for (const auto& key : keys.UnusedKeys()) Fail(path, {}, "rect." + key, "unknown key");
+        transform.EnableRect();
+        if (anchorMin) transform.SetAnchorMin(*anchorMin);
+        if (anchorMax) transform.SetAnchorMax(*anchorMax);
+        if (pivot) transform.SetPivot(*pivot);
+        if (anchoredPosition) transform.SetAnchoredPosition(*anchoredPosition);
+        if (sizeDelta) transform.SetSizeDelta(*sizeDelta);
+    }
+
+    void AddComponent(SceneObject& object, const Json& entry, const std::string& path, std::size_t index) {
+        std::string where = "components[" + std::to_string(index) + "]";
+        if (!entry.is_object()) Fail(path, {}, where, "expected an object, got " + std::string(Describe(entry)));
+        auto typeIt = entry.find("type");
+        if (typeIt == entry.end() || !typeIt->is_string()) Fail(path, {}, where, "needs a \"type\" string");
+        const std::string& type = typeIt->get_ref<const std::string&>();
+
+        Component* component = nullptr;
+        try {
+            component = registry.Create(type, &object);
+        } catch (const std::exception& e) {
+            Fail(path, type, {}, std::string("could not be created: ") + e.what());
+        }
+        if (!component) Fail(path, type, {}, "unknown component type");
+
+        BoundComponent bound{FieldBinder(entry, &assets), path, type};
+        bound.binder.MarkUsed("type");
+        try {
+            component->Fields(bound.binder);
+        } catch (const std::exception& e) {
+            Fail(path, type, {}, e.what());
+        }
+        FailOnErrors(bound);
+        for (const auto& key : bound.binder.UnusedKeys()) Fail(path, type, key, "unknown field");
+        boundComponents.push_back(std::move(bound));
+    }
+
+    const TemplateAsset& asset;
+    const ComponentRegistry& registry;
+    AssetStore& assets;
+    std::vector<BoundComponent> boundComponents;
+};
+
+} // namespace
+
+TemplateError::TemplateError(std::string templateName_, std::string objectPath_, std::string component_,
+                             std::string field_, std::string reason_)
+    : std::runtime_error(Compose(templateName_, objectPath_, component_, field_, reason_)),
+      templateName(std::move(templateName_)),
+      objectPath(std::move(objectPath_)),
+      component(std::move(component_)),
+      field(std::move(field_)),
+      reason(std::move(reason_)) {}
+
+SceneObject* Instantiate(const TemplateAsset& asset, Scene& scene, SceneObject* parent,
+                         const ComponentRegistry& registry, AssetStore& assets) {
+    // A failure anywhere above frees the detached tree; the scene never saw it.
+    std::unique_ptr<SceneObject> root = Builder(asset, registry, assets).Build();
+    return scene.Adopt(std::move(root), parent);
+}
+
+SceneObject* TryInstantiate(const TemplateAsset& asset, Scene& scene, SceneObject* parent,
+                            const ComponentRegistry& registry, AssetStore& assets) {
+    try {
+        return Instantiate(asset, scene, parent, registry, assets);
+    } catch (const std::exception& e) {
+        Log::Error(e.what());
+        return nullptr;
+    }
+}
+
+} // namespace engine
