@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/core/GameManager.h"
 
 namespace zavrel {
 namespace {
@@ -47,6 +48,8 @@ int RunGame(const Options& options) {
         engine::Engine engine({options.assetsDir, options.dataDir});
         if (!options.headless) engine::Log::Info("No window support in this build yet; running headless");
         engine::Log::Info("Zavrel started");
+        // The root of the first scene starts every subsystem.
+        engine.GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
         while (!engine.QuitRequested() && !stopSignal && !LimitReached(options, engine.TimeData())) {
             engine.Step(options.fixedDt);
         }

@@ -6,7 +6,8 @@
 namespace engine {
 namespace {
 Engine* current = nullptr;
-}
+std::uint64_t lastId = 0;
+} // namespace
 
 Engine::Engine(EngineOptions opts)
     : options(std::move(opts)),
@@ -14,6 +15,7 @@ Engine::Engine(EngineOptions opts)
       assets(std::make_unique<AssetStore>(options.assetsDir, queue)),
       scene(std::make_unique<Scene>()) {
     scene->SetRoutineScheduler(routines.get());
+    id = ++lastId;
     previous = current;
     current = this;
     Time::Bind(&time);

@@ -36,6 +36,9 @@ public:
 
     // The engine of this run; null when none exists.
     static Engine* Current();
+    // Unique for each engine made in this process, so caches keyed on the
+    // engine notice a new one even at a reused address.
+    std::uint64_t Id() const { return id; }
 
     void Step(double unscaledDeltaTime);
 
@@ -71,6 +74,7 @@ private:
     std::unique_ptr<Scene> scene;
     std::array<Event<>, static_cast<std::size_t>(FramePhase::Count)> phases;
     Engine* previous = nullptr;
+    std::uint64_t id = 0;
     bool focused = true;
     bool quitRequested = false;
 };

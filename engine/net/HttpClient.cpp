@@ -97,6 +97,8 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->body);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Requests are rare; a kept-alive socket would only linger.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/CommandLine.h"
 
@@ -107,6 +108,37 @@ TEST_F(ZavrelBinary, BadOptionsExitWithTwo) {
     EXPECT_EQ(Run("--headless --frames 1 --data-dir " + (dir / "file" / "sub").string(), &out), 2);
     EXPECT_NE(out.find("cannot create"), std::string::npos);
     EXPECT_EQ(Run("--help", &out), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZavrelBinary, FirstRunLeavesAPlayerRecord) {
+    std::string out;
+    ASSERT_EQ(Run("--headless --seconds 1 --data-dir " + dir.string(), &out), 0) << out;
+    std::ifstream in(dir / "PlayerData.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\"level\": 1"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"guideState\": 1"), std::string::npos);
+}
+
+TEST_F(ZavrelBinary, GarbageRecordIsKeptAsideAndTheGameStarts) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "PlayerData.json") << "{ this is not a record";
+    std::string out;
+    ASSERT_EQ(Run("--headless --seconds 1 --data-dir " + dir.string(), &out), 0) << out;
+    bool keptAside = false;
+    for (auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("PlayerData.json.corrupt", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        keptAside = text.str() == "{ this is not a record";
+        EXPECT_NE(out.find(entry.path().filename().string()), std::string::npos) << "the error line names the file";
+    }
+    EXPECT_TRUE(keptAside) << out;
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+namespace KestinCommon {
+
+// Money and energy texts. English conventions: '.' before the decimals, no
+// thousands separators in these forms.
+class NumberUtils {
+public:
+    // Tolerance for comparing single-precision amounts.
+    static constexpr float PRECISION = 1e-6f;
+
+    // Short amount with a K/M/G/T suffix for the tree's energy texts.
+    // decimalPlaces must be 0 to 15 (std::out_of_range otherwise).
+    static std::string ToKMG(double data, int decimalPlaces);
+
+    // "$" and the amount: two decimals when it has a fraction, none otherwise
+    // ("$12", "$12.50", "$-3").
+    static std::string ToDollar(double d);
+
+    // Fixed point with `decimals` places (0 to 99), rounded half away from
+    // zero on the value's 15-significant-digit form; "F2" is ToFixed(v, 2).
+    static std::string ToFixed(double value, int decimals);
+    // Shortest text of at most `precision` significant digits without
+    // trailing zeros; exponent form from 1E+15 up and below 1E-04.
+    static std::string ToGeneral(double value, int precision = 15);
+
+    // Round to `decimals` places (0 to 15) with ties to even, acting on the
+    // double's stored value: scale, round to a whole number, scale back.
+    static double Round(double value, int decimals);
+
+private:
+    static std::string NonFiniteText(double value);
+};
+
+} // namespace KestinCommon

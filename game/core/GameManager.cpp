@@ -1,0 +1,108 @@
+#include "game/core/GameManager.h"
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/scene/Scene.h"
+#include "game/common/runtime/ResourceManager.h"
+#include "game/core/ConfigManager.h"
+#include "game/core/GameSettings.h"
+#include "game/core/PlayerMananger.h"
+#include "game/tree/TreeMananger.h"
+
+GameManager* GameManager::Instance = nullptr;
+
+GameManager::GameManager() {
+    const GameSettings& settings = GameSettings::Current();
+    isOpen = settings.isOpen;
+    skipADs = settings.skipADs;
+    isShowLog = settings.isShowLog;
+}
+
+GameManager::~GameManager() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void GameManager::Fields(engine::FieldBinder& b) {
+    b("isOpen", isOpen);
+    b("skipADs", skipADs);
+    b("isShowLog", isShowLog);
+    b("guideHandRoot", guideHandRoot);
+}
+
+void GameManager::Awake() {
+    Instance = this;
+    GetScene()->DontDestroyOnLoad(GetGameObject());
+    // The advertising facade, window manager, guide and audio join this
+    // order as they are built; their singletons do not exist yet.
+    KestinCommon::ResourceManager::Instance().Init();
+    ConfigManager::Instance().Init();
+    PlayerMananger::Instance().Init();
+}
+
+void GameManager::Start() { StartRoutine(FirstFrame()); }
+
+engine::Task<void> GameManager::FirstFrame() {
+    TreeMananger::Instance().Init();
+    co_return;
+}
+
+void GameManager::NoticeChangeOpen(bool b) {
+    isOpen = b;
+    if (!isOpenAction.Empty()) isOpenAction.Invoke(b);
+}
+
+void GameManager::AddMoney(double money) {
+    PlayerMananger::Instance().AddMoney(money);
+    NoticeUpdate();
+}
+
+void GameManager::AddDay(int day) {
+    PlayerMananger::Instance().AddDay(day);
+    NoticeUpdate();
+}
+
+void GameManager::AddAdCount(int count) {
+    PlayerMananger::Instance().AddAdCount(count);
+    NoticeUpdate();
+}
+
+void GameManager::NoticeUpdate() {
+    PlayerMananger::Instance().Save();
+    if (!UpdateMoneyEvent.Empty()) UpdateMoneyEvent.Invoke();
+}
+
+engine::SubscriptionId GameManager::SubscribeUpdateMoney(UpdateMoneyDelegate handler) {
+    return UpdateMoneyEvent.Subscribe(std::move(handler));
+}
+
+void GameManager::UnsubscribeUpdateMoney(engine::SubscriptionId id) { UpdateMoneyEvent.Unsubscribe(id); }
+
+engine::Task<void> GameManager::Post(std::string Url, std::string JSONData) {
+    engine::Engine* engine = engine::Engine::Current();
+    if (!engine) co_return;
+    engine::HttpRequestHandle request = engine->Http().PostForm(Url, JSONData);
+    DebugMrg::Log("Send JSONData: " + JSONData);
+    co_await request;
+    auto outcome = request->Outcome();
+    if (outcome == engine::HttpOutcome::ConnectionError || outcome == engine::HttpOutcome::ProtocolError)
+        DebugMrg::LogError("Request Error: " + request->Error());
+    if (outcome == engine::HttpOutcome::Success) DebugMrg::Log("Post成功");
+}
+
+namespace {
+bool ShowLog() { return GameManager::Instance && GameManager::Instance->isShowLog; }
+} // namespace
+
+void DebugMrg::Log(const std::string& msg) {
+    if (ShowLog()) engine::Log::Info(msg);
+}
+
+void DebugMrg::LogError(const std::string& msg) {
+    if (ShowLog()) engine::Log::Error(msg);
+}
+
+void DebugMrg::LogException(const std::string& msg) {
+    if (ShowLog()) engine::Log::Warning(msg);
+}

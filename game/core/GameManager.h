@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+
+#include "engine/async/Task.h"
+#include "engine/core/Event.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/SceneObject.h"
+
+// Root component of the first scene: starts every subsystem in a fixed
+// order, holds the global switches and the money-changed notification.
+class GameManager : public engine::Component {
+public:
+    using UpdateMoneyDelegate = std::function<void()>;
+
+    GameManager();
+    ~GameManager() override;
+
+    void Fields(engine::FieldBinder& b) override;
+
+    void Awake() override;
+    void Start() override;
+
+    void NoticeChangeOpen(bool b);
+    void AddMoney(double money);
+    void AddDay(int day);
+    void AddAdCount(int count);
+    void NoticeUpdate();
+
+    engine::SubscriptionId SubscribeUpdateMoney(UpdateMoneyDelegate handler);
+    void UnsubscribeUpdateMoney(engine::SubscriptionId id);
+
+    // Posts JSONData as a form post; the caller starts it on its own component.
+    static engine::Task<void> Post(std::string Url, std::string JSONData);
+
+    bool isOpen = false;
+    bool skipADs = false;
+    bool isShowLog = true;
+    // Set when the component is created. Cleared only when that component is
+    // destroyed, so nothing reads a freed root after a test world ends.
+    static GameManager* Instance;
+    engine::Handle<engine::SceneObject> guideHandRoot;
+    engine::Event<bool> isOpenAction;
+
+private:
+    engine::Task<void> FirstFrame();
+
+    engine::Event<> UpdateMoneyEvent;
+};
+
+// The game's debug log gate: lines are written only while isShowLog is set.
+class DebugMrg {
+public:
+    static void Log(const std::string& msg);
+    static void LogError(const std::string& msg);
+    // A warning line, not an exception record.
+    static void LogException(const std::string& msg);
+};

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// Values the game leaves to the studio rather than to the designers' tuning:
+// the first scene's switches and where the game talks to. Read from the
+// packaged asset "Settings"; anything absent keeps the value below.
+struct GameSettings {
+    bool isOpen = false;
+    bool skipADs = false;
+    bool isShowLog = true;
+    // Scheme and host of the feedback service; the game posts to "/api/feedback" under it.
+    std::string feedbackBaseUrl = "http://127.0.0.1:8765";
+
+    template <class V>
+    void Fields(V& v) {
+        v("isOpen", isOpen);
+        v("skipADs", skipADs);
+        v("isShowLog", isShowLog);
+        v("feedbackBaseUrl", feedbackBaseUrl);
+    }
+
+    // The current engine's settings, read once per asset store; defaults
+    // (and an error line) when the asset is missing or broken.
+    static const GameSettings& Current();
+};

@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/json/RecordJson.h"
+#include "game/core/PlayerDataPrefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::vector<std::string> KeysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+// Files in `dir` whose name starts with `prefix`.
+std::vector<fs::path> FilesStartingWith(const fs::path& dir, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+// A record the way a player several days in would have it.
+PlayerData PlayedRecord(double money) {
+    PlayerData data;
+    data.level = 17;
+    data.exp = 1234.5;
+    data.money = money;
+    data.processNum = 23;
+    data.LoginLastTimeTick = 638'400'123'456'789'012; // far beyond 32 bits
+    data.guideState = GuideState::complete;
+    data.dailyCheck_LastTimeTick = 638'399'999'000'000'001;
+    data.dailyCheck_NewUserFirstNotAD = 1;
+    data.dailyCheck_checkDays = 6;
+    data.taskIdList = {3, 7, 11, 12, 20};
+    data.taskProcess = {1, 0, 5, 2, 9};
+    data.awardsProcess = 4;
+    data.ranklist = {{"ab****@mail.test", "01/31/2024", 250.75}, {"q\"\\\u00e9****@mail.test", "02/01/2024", 99}};
+    data.exchangeAwardsData.psNum = 2;
+    data.exchangeAwardsData.SwNum = 1;
+    data.exchangeAwardsData.IpNum = 5;
+    data.exchangeAwardsData.processNum_Rotarytable = 33;
+    data.exchangeAwardsData.giftBox = {1, 0, 1, 0};
+    ExchangeCardData processing;
+    processing.type = CardsType::amazon;
+    processing.state = CardsExchangeState::Processing;
+    processing.AwardsNum = 100;
+    processing.email = "player@mail.test";
+    processing.day1 = 3;
+    processing.day2 = 7;
+    processing.adNumProcess = 20;
+    processing.adNumVerifying = 150;
+    processing.currAdNumProcess = 4;
+    processing.tick = 638'400'000'000'000'000;
+    ExchangeCardData failed = processing;
+    failed.type = CardsType::xbox;
+    failed.state = CardsExchangeState::Failed;
+    failed.AwardsNum = 0.1 + 0.2;
+    failed.currAdNumVerifying = 149;
+    failed.tick = INT64_MAX;
+    ExchangeCardData untouched;
+    untouched.type = CardsType::paypal;
+    data.exchangeCardData = {processing, failed, untouched};
+    return data;
+}
+
+struct LogCapture {
+    std::mutex mutex;
+    std::vector<engine::LogMessage> lines;
+    engine::Log::ListenerId id;
+
+    LogCapture() {
+        id = engine::Log::AddListener([this](const engine::LogMessage& m) {
+            std::lock_guard guard(mutex);
+            lines.push_back(m);
+        });
+    }
+    ~LogCapture() { engine::Log::RemoveListener(id); }
+
+    std::vector<std::string> Of(engine::LogKind kind) {
+        std::lock_guard guard(mutex);
+        std::vector<std::string> out;
+        for (const auto& line : lines)
+            if (line.kind == kind) out.push_back(line.text);
+        return out;
+    }
+    std::vector<std::string> Errors() { return Of(engine::LogKind::Error); }
+    std::vector<std::string> Warnings() { return Of(engine::LogKind::Warning); }
+};
+
+class PlayerDataPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetEchoToStderr(false);
+        static std::atomic<int> counter{0};
+        dir = fs::temp_directory_path() /
+              ("zavrel-playerdata-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        live = dir / "PlayerData.json";
+        backup = dir / "PlayerData.json.bak";
+    }
+    void TearDown() override {
+        ::chmod(dir.c_str(), 0755);
+        fs::remove_all(dir);
+        engine::Clock::Reset();
+        engine::Log::SetEchoToStderr(true);
+    }
+
+    // Two real saves, so the backup holds `older` and the live file `newer`.
+    void SaveTwice(double older, double newer) {
+        PlayerDataPrefs prefs(dir.string());
+        prefs.playerData = PlayedRecord(older);
+        ASSERT_TRUE(prefs.SaveDataToJson());
+        prefs.playerData.money = newer;
+        ASSERT_TRUE(prefs.SaveDataToJson());
+    }
+
+    double MoneyIn(const fs::path& file) { return Json::parse(ReadText(file)).at("money").get<double>(); }
+
+    fs::path dir, live, backup;
+    LogCapture log;
+};
+
+// ---- fresh record and file shape ----
+
+struct StartCase {
+    const char* name;
+    bool makeEmptyFile;
+};
+std::ostream& operator<<(std::ostream& out, const StartCase& c) { return out << c.name; }
+
+class PlayerDataFirstStart : public PlayerDataPrefsTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(PlayerDataFirstStart, WritesTheFreshRecordWithEveryKeyInOrder) {
+    if (GetParam().makeEmptyFile) WriteText(live, "");
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    ASSERT_TRUE(fs::exists(live));
+    Json file = Json::parse(ReadText(live));
+    EXPECT_EQ(KeysOf(file), (std::vector<std::string>{
+                                "level", "exp", "money", "useRain", "useFeed", "processNum", "LoginLastTimeTick",
+                                "guideState", "dailyCheck_LastTimeTick", "dailyCheck_NewUserFirstNotAD",
+                                "dailyCheck_checkDays", "taskIdList", "taskProcess", "awardsProcess", "ranklist",
+                                "exchangeAwardsData", "exchangeCardData"}));
+    EXPECT_EQ(KeysOf(file["exchangeAwardsData"]),
+              (std::vector<std::string>{"psNum", "SwNum", "IpNum", "processNum_Rotarytable", "giftBox"}));
+    EXPECT_EQ(file["level"], 1);
+    EXPECT_EQ(file["money"], 0);
+    EXPECT_EQ(file["exp"], 0);
+    EXPECT_EQ(file["guideState"], 0);
+    EXPECT_TRUE(file["guideState"].is_number_integer());
+    EXPECT_EQ(file["exchangeAwardsData"]["giftBox"], Json::parse("[0,0,0,0]"));
+    for (const char* list : {"taskIdList", "taskProcess", "ranklist", "exchangeCardData"})
+        EXPECT_EQ(file[list], Json::array()) << list;
+    EXPECT_EQ(prefs.playerData.level, 1);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoRecordYet, PlayerDataFirstStart,
+                         ::testing::Values(StartCase{"NoFile", false}, StartCase{"EmptyFile", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerDataPrefsTest, NestedRecordsKeepTheirKeyOrderAndEnumsAreIntegers) {
+    PlayerDataPrefs prefs(dir.string());
+    prefs.playerData = PlayedRecord(10);
+    ASSERT_TRUE(prefs.SaveDataToJson());
+
+    Json file = Json::parse(ReadText(live));
+    EXPECT_EQ(KeysOf(file["ranklist"][0]), (std::vector<std::string>{"mail", "date", "num"}));
+    EXPECT_EQ(KeysOf(file["exchangeCardData"][0]),
+              (std::vector<std::string>{"type", "state", "AwardsNum", "email", "day1", "day2", "adNumProcess",
+                                        "adNumVerifying", "currAdNumProcess", "currAdNumVerifying", "tick"}));
+    EXPECT_EQ(file["guideState"], 9);
+    EXPECT_EQ(file["exchangeCardData"][1]["type"], 9);
+    EXPECT_EQ(file["exchangeCardData"][1]["state"], 1);
+    EXPECT_EQ(file["exchangeCardData"][2]["email"], ""); // never started: empty, not null
+}
+
+// ---- round trip and absent keys ----
+
+TEST_F(PlayerDataPrefsTest, SavedRecordLoadsBackTheSame) {
+    {
+        PlayerDataPrefs prefs(dir.string());
+        prefs.playerData = PlayedRecord(42.25);
+        ASSERT_TRUE(prefs.SaveDataToJson());
+    }
+    PlayerDataPrefs again(dir.string());
+    again.Load();
+
+    const PlayerData& data = again.playerData;
+    EXPECT_EQ(engine::ToJson(data), engine::ToJson(PlayedRecord(42.25)));
+    EXPECT_EQ(data.LoginLastTimeTick, 638'400'123'456'789'012);
+    ASSERT_EQ(data.exchangeCardData.size(), 3u);
+    EXPECT_EQ(data.exchangeCardData[1].tick, INT64_MAX);
+    EXPECT_EQ(data.exchangeCardData[1].AwardsNum, 0.1 + 0.2);
+    EXPECT_EQ(data.exchangeCardData[1].type, CardsType::xbox);
+    EXPECT_EQ(data.exchangeCardData[0].state, CardsExchangeState::Processing);
+    EXPECT_EQ(data.exchangeCardData[0].email, "player@mail.test");
+    EXPECT_EQ(data.ranklist[1].mail, "q\"\\\u00e9****@mail.test");
+    EXPECT_EQ(data.guideState, GuideState::complete);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(PlayerDataPrefsTest, AbsentKeysTakeTheFreshValuesAndTheFileIsCompletedOnLoad) {
+    WriteText(live, R"({"money": 12.5, "exchangeAwardsData": {"IpNum": 3}, "retired": true, "level": null})");
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    const PlayerData& data = prefs.playerData;
+    EXPECT_EQ(data.money, 12.5);
+    EXPECT_EQ(data.level, 1);
+    EXPECT_EQ(data.exchangeAwardsData.IpNum, 3);
+    EXPECT_EQ(data.exchangeAwardsData.giftBox, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_TRUE(data.exchangeCardData.empty());
+    EXPECT_TRUE(log.Errors().empty());
+
+    Json file = Json::parse(ReadText(live));
+    EXPECT_EQ(file.size(), 17u);
+    EXPECT_FALSE(file.contains("retired"));
+    EXPECT_EQ(file["exchangeAwardsData"]["giftBox"], Json::parse("[0,0,0,0]"));
+}
+
+TEST_F(PlayerDataPrefsTest, AddMoneyChangesTheBalanceAndTheFile) {
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+    prefs.AddMoney(2.5);
+    prefs.AddMoney(-4); // callers check balances; nothing here does
+    EXPECT_EQ(prefs.playerData.money, -1.5);
+    EXPECT_EQ(MoneyIn(live), -1.5);
+}
+
+TEST_F(PlayerDataPrefsTest, SavesFromSeveralThreadsNeverInterleave) {
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) prefs.AddMoney(1);
+        });
+    for (auto& t : threads) t.join();
+
+    EXPECT_EQ(prefs.playerData.money, 100);
+    EXPECT_EQ(MoneyIn(live), 100);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(log.Warnings().empty());
+}
+
+TEST_F(PlayerDataPrefsTest, DefaultFolderIsTheEnginesDataFolder) {
+    engine::Engine engine(engine::EngineOptions{"", dir.string()});
+    PlayerDataPrefs prefs;
+    EXPECT_EQ(fs::path(prefs.path()), live);
+    prefs.Load();
+    EXPECT_TRUE(fs::exists(live));
+}
+
+// ---- unreadable files ----
+
+struct BadFileCase {
+    const char* name;
+    // Turns the last good text into what the disk holds.
+    std::function<std::string(const std::string&)> damage;
+};
+std::ostream& operator<<(std::ostream& out, const BadFileCase& c) { return out << c.name; }
+
+class PlayerDataUnreadableFile : public PlayerDataPrefsTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(PlayerDataUnreadableFile, IsKeptAsideReportedAndReplacedByTheBackup) {
+    SaveTwice(/*older*/ 1, /*newer*/ 2);
+    const std::string bad = GetParam().damage(ReadText(live));
+    WriteText(live, bad);
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    EXPECT_EQ(prefs.playerData.money, 1);
+    EXPECT_EQ(prefs.playerData.level, 17);
+    auto aside = FilesStartingWith(dir, "PlayerData.json.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), bad);
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("backup"), std::string::npos) << errors[0];
+    // The restored record is live again, and the backup was not replaced by the bad file.
+    EXPECT_EQ(MoneyIn(live), 1);
+    EXPECT_EQ(MoneyIn(backup), 1);
+}
+
+TEST_P(PlayerDataUnreadableFile, WithoutBackupStartsFreshAndKeepsTheFile) {
+    PlayerDataPrefs writer(dir.string());
+    writer.playerData = PlayedRecord(2);
+    ASSERT_TRUE(writer.SaveDataToJson());
+    fs::remove(backup);
+    const std::string bad = GetParam().damage(ReadText(live));
+    WriteText(live, bad);
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    EXPECT_EQ(engine::ToJson(prefs.playerData), engine::ToJson(PlayerData{}));
+    auto aside = FilesStartingWith(dir, "PlayerData.json.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), bad);
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
+    // The next save must not make the bad file the backup either.
+    prefs.playerData.money = 5;
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    EXPECT_EQ(ReadText(aside[0]), bad);
+    EXPECT_EQ(MoneyIn(backup), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, PlayerDataUnreadableFile,
+    ::testing::Values(
+        BadFileCase{"Garbage", [](const std::string&) { return std::string("\x01\xff not json at all {"); }},
+        BadFileCase{"CutMidWrite", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+        BadFileCase{"NotAnObject", [](const std::string&) { return std::string("[1, 2, 3]"); }},
+        BadFileCase{"WrongType",
+                    [](const std::string&) { return std::string(R"({"level": "seventeen", "money": 3})"); }},
+        BadFileCase{"TickTooWideForItsField",
+                    [](const std::string&) { return std::string(R"({"LoginLastTimeTick": 1e30})"); }},
+        BadFileCase{"OnlySpaces", [](const std::string&) { return std::string("  \n "); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerDataPrefsTest, BadFilesInTheSameSecondAreAllKept) {
+    engine::Clock::Freeze(engine::Clock::UnixEpochTicks + 1'700'000'000LL * engine::Clock::TicksPerSecond);
+    for (const char* bad : {"first {", "second {", "third {"}) {
+        WriteText(live, bad);
+        PlayerDataPrefs prefs(dir.string());
+        prefs.Load();
+    }
+    auto aside = FilesStartingWith(dir, "PlayerData.json.corrupt-");
+    ASSERT_EQ(aside.size(), 3u);
+    std::vector<std::string> contents;
+    for (const auto& file : aside) contents.push_back(ReadText(file));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first {", "second {", "third {"}));
+    EXPECT_EQ(log.Errors().size(), 3u);
+}
+
+struct MissingLiveCase {
+    const char* name;
+    bool leaveEmptyFile;
+};
+std::ostream& operator<<(std::ostream& out, const MissingLiveCase& c) { return out << c.name; }
+
+class PlayerDataLiveFileGone : public PlayerDataPrefsTest, public ::testing::WithParamInterface<MissingLiveCase> {};
+
+TEST_P(PlayerDataLiveFileGone, TheBackupIsUsed) {
+    SaveTwice(/*older*/ 1, /*newer*/ 2);
+    fs::remove(live);
+    if (GetParam().leaveEmptyFile) WriteText(live, "");
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    EXPECT_EQ(prefs.playerData.money, 1);
+    EXPECT_EQ(MoneyIn(live), 1);
+    EXPECT_TRUE(log.Errors().empty());
+    EXPECT_TRUE(FilesStartingWith(dir, "PlayerData.json.corrupt-").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterACrash, PlayerDataLiveFileGone,
+                         ::testing::Values(MissingLiveCase{"Missing", false}, MissingLiveCase{"Empty", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerDataPrefsTest, UnreadableBackupWithNoLiveFileIsKeptAsideToo) {
+    WriteText(backup, "{ broken");
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    EXPECT_EQ(engine::ToJson(prefs.playerData), engine::ToJson(PlayerData{}));
+    auto aside = FilesStartingWith(dir, "PlayerData.json.bak.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadText(aside[0]), "{ broken");
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(aside[0].string()), std::string::npos) << errors[0];
+}
+
+// ---- failing saves ----
+
+struct SaveFailureCase {
+    const char* name;
+    bool needsPermissionChecks; // root ignores folder permissions
+    std::function<void(const fs::path& dir)> breakIt;
+    std::function<void(const fs::path& dir)> mendIt;
+};
+std::ostream& operator<<(std::ostream& out, const SaveFailureCase& c) { return out << c.name; }
+
+class PlayerDataFailingSave : public PlayerDataPrefsTest, public ::testing::WithParamInterface<SaveFailureCase> {};
+
+rlimit savedFileLimit{};
+
+TEST_P(PlayerDataFailingSave, IsLoggedAndKeepsTheLastGoodFile) {
+    if (GetParam().needsPermissionChecks && ::geteuid() == 0) GTEST_SKIP() << "root bypasses folder permissions";
+    PlayerDataPrefs prefs(dir.string());
+    prefs.playerData = PlayedRecord(5);
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    const std::string good = ReadText(live);
+
+    prefs.playerData.money = 99;
+    GetParam().breakIt(dir);
+    bool saved = true;
+    EXPECT_NO_THROW(saved = prefs.SaveDataToJson());
+    EXPECT_NO_THROW(prefs.AddMoney(1));
+    GetParam().mendIt(dir);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadText(live), good);
+    EXPECT_FALSE(fs::exists(dir / "PlayerData.json.tmp") && fs::is_regular_file(dir / "PlayerData.json.tmp"));
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(live.string()), std::string::npos) << errors[0];
+
+    // Once the cause is gone the game saves again, with what it holds in memory.
+    EXPECT_TRUE(prefs.SaveDataToJson());
+    EXPECT_EQ(MoneyIn(live), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, PlayerDataFailingSave,
+    ::testing::Values(
+        SaveFailureCase{"ReadOnlyFolder", true, [](const fs::path& d) { ::chmod(d.c_str(), 0555); },
+                        [](const fs::path& d) { ::chmod(d.c_str(), 0755); }},
+        SaveFailureCase{"TempNameTakenByAFolder", false,
+                        [](const fs::path& d) {
+                            fs::create_directories(d / "PlayerData.json.tmp");
+                            WriteText(d / "PlayerData.json.tmp" / "keep", "x");
+                        },
+                        [](const fs::path& d) { fs::remove_all(d / "PlayerData.json.tmp"); }},
+        // A file-size limit fails the write part-way, as a full disk does.
+        SaveFailureCase{"WriteCutShort", false,
+                        [](const fs::path&) {
+                            ::signal(SIGXFSZ, SIG_IGN);
+                            ::getrlimit(RLIMIT_FSIZE, &savedFileLimit);
+                            rlimit small = savedFileLimit;
+                            small.rlim_cur = 64;
+                            ::setrlimit(RLIMIT_FSIZE, &small);
+                        },
+                        [](const fs::path&) {
+                            ::setrlimit(RLIMIT_FSIZE, &savedFileLimit);
+                            ::signal(SIGXFSZ, SIG_DFL);
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- killed mid-save ----
+
+// A child saves a changing record as fast as it can and is killed at random
+// moments. Before each save it reports the value it is about to write, so the
+// file may hold the last reported value or the one before it, and nothing
+// else; and it must always read.
+TEST_F(PlayerDataPrefsTest, KilledAtAnyMomentLeavesTheLastOrPreviousRecord) {
+    constexpr int kills = 250;
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> savesFirst(1, 3);
+    std::uniform_int_distribution<int> delayMicros(0, 1500);
+
+    // Each value also shapes the record, so a torn file cannot pass for a whole one.
+    auto recordFor = [](std::int64_t value) {
+        PlayerData data = PlayedRecord(static_cast<double>(value));
+        data.LoginLastTimeTick = value * 1'000'000'007LL;
+        data.ranklist.resize(static_cast<std::size_t>(value % 11), RankData{"zz****@mail.test", "03/04/2024", 1});
+        return data;
+    };
+
+    std::int64_t before = 0;
+    {
+        PlayerDataPrefs prefs(dir.string());
+        prefs.playerData = recordFor(before);
+        ASSERT_TRUE(prefs.SaveDataToJson());
+    }
+    for (int round = 0; round < kills; ++round) {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(channel[0]);
+            PlayerDataPrefs prefs(dir.string());
+            for (std::int64_t value = before + 1;; ++value) {
+                if (::write(channel[1], &value, sizeof value) != sizeof value) ::_exit(2);
+                prefs.playerData = recordFor(value);
+                if (!prefs.SaveDataToJson()) ::_exit(3);
+            }
+        }
+        ::close(channel[1]);
+        // Let a few saves through first, then strike somewhere inside the
+        // next one; counting reports keeps this independent of machine speed.
+        std::vector<std::int64_t> reported;
+        std::int64_t value = 0;
+        for (int wait = savesFirst(random); wait > 0; --wait) {
+            if (::read(channel[0], &value, sizeof value) != sizeof value) break;
+            reported.push_back(value);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child stopped by itself, status " << status;
+
+        while (::read(channel[0], &value, sizeof value) == sizeof value) reported.push_back(value);
+        ::close(channel[0]);
+
+        PlayerDataPrefs reader(dir.string());
+        PlayerData loaded = reader.LoadDataFromJson(reader.path());
+        auto got = static_cast<std::int64_t>(loaded.money);
+        std::int64_t highest = reported.empty() ? before : reported.back();
+        std::int64_t lowest = reported.size() < 2 ? before : reported.back() - 1;
+        ASSERT_GE(got, lowest) << "round " << round;
+        ASSERT_LE(got, highest) << "round " << round;
+        ASSERT_EQ(engine::ToJson(loaded), engine::ToJson(recordFor(got))) << "round " << round;
+        ASSERT_TRUE(log.Errors().empty()) << log.Errors().front();
+        // The backup must be a whole earlier record too, in case it is needed.
+        if (fs::exists(backup)) {
+            PlayerData older;
+            ASSERT_TRUE(engine::TryFromJson(ReadText(backup), older)) << "round " << round;
+            ASSERT_LE(older.money, loaded.money) << "round " << round;
+            ASSERT_EQ(engine::ToJson(older), engine::ToJson(recordFor(static_cast<std::int64_t>(older.money))));
+        }
+        before = got;
+    }
+    EXPECT_TRUE(FilesStartingWith(dir, "PlayerData.json.corrupt-").empty());
+}
+
+} // namespace

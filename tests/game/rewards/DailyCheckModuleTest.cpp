@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Clock.h"
+#include "game/core/GameConfig.h"
+#include "game/core/PlayerData.h"
+#include "game/rewards/DailyCheckModule.h"
+
+using engine::Clock;
+
+namespace {
+
+class DailyCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        Clock::Freeze(Clock::UnixEpochTicks + 1'700'000'000LL * Clock::TicksPerSecond);
+        configs.resize(7);
+        for (int i = 0; i < 7; ++i) configs[i].money = 1.0 + i;
+    }
+    void TearDown() override { Clock::Reset(); }
+
+    // A start-up: a fresh module over the same record.
+    void Restart() {
+        module = DailyCheckModule();
+        module.Init({&data, static_cast<const std::vector<DailyCheckConfig>*>(&configs)});
+    }
+    static void Hours(double h) { Clock::Advance(h * 3600); }
+
+    PlayerData data;
+    std::vector<DailyCheckConfig> configs;
+    DailyCheckModule module;
+};
+
+TEST_F(DailyCheckTest, FirstCheckInIsFreeAndMarksTheDay) {
+    Restart();
+    EXPECT_TRUE(module.isNewUser());
+    EXPECT_FALSE(module.IsCheckedToday());
+    module.CheckToday();
+    EXPECT_FALSE(module.isNewUser());
+    EXPECT_EQ(module.checkedDays(), 1);
+    EXPECT_TRUE(module.IsCheckedToday());
+    EXPECT_EQ(module.lastDateTime(), Clock::LocalTicks());
+}
+
+TEST_F(DailyCheckTest, DaysCountFromTheLastCheckInNotTheCalendar) {
+    Restart();
+    module.CheckToday();
+    Hours(23);
+    EXPECT_TRUE(module.IsCheckedToday()) << "23 hours later it is still the same day";
+    Hours(2);
+    EXPECT_FALSE(module.IsCheckedToday());
+    EXPECT_FALSE(module.IsDiscontinuous());
+    module.CheckToday();
+    EXPECT_EQ(module.checkedDays(), 2) << "25 hours continues the streak";
+
+    Hours(49);
+    EXPECT_TRUE(module.IsDiscontinuous());
+    EXPECT_EQ(module.checkedDays(), 2) << "no reset while the game runs";
+    Restart();
+    EXPECT_EQ(module.checkedDays(), 0) << "a start-up after 49 hours starts a new cycle";
+}
+
+TEST_F(DailyCheckTest, FinishedCycleRestartsAtTheNextStartUpADayLater) {
+    Restart();
+    for (int day = 0; day < 7; ++day) {
+        module.CheckToday();
+        Hours(25);
+    }
+    Hours(-25);
+    EXPECT_EQ(module.checkedDays(), 7);
+    Restart();
+    EXPECT_EQ(module.checkedDays(), 7) << "the same day keeps the finished cycle";
+    Hours(24);
+    Restart();
+    EXPECT_EQ(module.checkedDays(), 0);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Random.h"
+#include "game/core/GameConfig.h"
+#include "game/core/PlayerData.h"
+#include "game/core/ConfigManager.h"
+#include "game/rewards/TaskModule.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+// Tasks look themselves up through the shipped configuration, so these run
+// in a test world with the real assets.
+class TaskModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        config = &ConfigManager::gameConfig().taskConfig;
+        module.Init({&data, config});
+    }
+    const TaskConfig::Task& TaskIn(int slot) const {
+        for (const auto& t : config->list)
+            if (t.id == data.taskIdList[slot]) return t;
+        throw std::logic_error("slot without a catalogue task");
+    }
+
+    testsupport::TestWorld world;
+    PlayerData data;
+    const TaskConfig* config = nullptr;
+    TaskModule module;
+};
+
+TEST_F(TaskModuleTest, FreshRecordTakesTheFirstFiveTasks) {
+    ASSERT_EQ(data.taskIdList.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(data.taskIdList[i], config->list[i].id);
+        EXPECT_EQ(data.taskProcess[i], 0);
+    }
+    EXPECT_EQ(data.awardsProcess, 0);
+    // A record that has tasks keeps them.
+    data.taskIdList = {3, 3, 3, 3, 3};
+    TaskModule again;
+    again.Init({&data, config});
+    EXPECT_EQ(data.taskIdList, (std::vector<int>{3, 3, 3, 3, 3}));
+}
+
+TEST_F(TaskModuleTest, VideosAdvanceEverySlotUpToItsTarget) {
+    const int target0 = TaskIn(0).target;
+    for (int i = 0; i < target0 + 3; ++i) module.AddCompleteTaskProcess(1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(data.taskProcess[i], std::min(target0 + 3, TaskIn(i).target));
+    EXPECT_TRUE(module.CanCompleteTask(0));
+    EXPECT_FALSE(module.CanCompleteTask(5)) << "no sixth slot";
+    EXPECT_FALSE(module.CanCompleteTask(-1));
+}
+
+TEST_F(TaskModuleTest, CollectingPaysDrawsANewTaskAndAdvancesTheBigAward) {
+    data.taskProcess[2] = TaskIn(2).target;
+    const double award = TaskIn(2).awardsNum;
+    module.Complete(2);
+    EXPECT_DOUBLE_EQ(data.money, award);
+    EXPECT_EQ(data.taskProcess[2], 0);
+    EXPECT_GE(data.taskIdList[2], 1);
+    EXPECT_LE(data.taskIdList[2], static_cast<int>(config->list.size()) - 1);
+    EXPECT_EQ(data.awardsProcess, 1);
+}
+
+TEST_F(TaskModuleTest, BigAwardCapsAndPays) {
+    for (int i = 0; i < config->needAwardsNum + 1; ++i) module.AddCompleteBigAwardsTaskProcess();
+    EXPECT_EQ(data.awardsProcess, config->needAwardsNum);
+    EXPECT_TRUE(module.CanCompleteBigAwardsTask());
+    module.CompleteBigAwards();
+    EXPECT_DOUBLE_EQ(data.money, 999.99);
+    EXPECT_EQ(data.awardsProcess, 0);
+    EXPECT_FALSE(module.CanCompleteBigAwardsTask());
+}
+
+TEST_F(TaskModuleTest, UnknownTaskIdIsLeftAloneNotFatal) {
+    data.taskIdList[4] = 100000;
+    module.AddCompleteTaskProcess(2);
+    EXPECT_EQ(data.taskProcess[4], 0);
+    EXPECT_EQ(data.taskProcess[0], std::min(2, TaskIn(0).target));
+    EXPECT_FALSE(module.CanCompleteTask(4));
+}
+
+} // namespace

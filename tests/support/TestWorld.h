@@ -1,0 +1,95 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Clock.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+
+namespace testsupport {
+
+// A temporary folder removed with the object.
+class TempDir {
+public:
+    TempDir() {
+        static std::atomic<int> counter{0};
+        path = std::filesystem::temp_directory_path() /
+               ("zavrel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& name, const std::string& text) const {
+        std::ofstream(path / name, std::ios::binary) << text;
+    }
+    std::filesystem::path path;
+};
+
+// The headless world game tests run in: the shipped assets, a temporary data
+// folder, a pinned clock (UTC), a seeded random, quiet stderr, and a record
+// of every log line.
+class TestWorld {
+public:
+    // 2026-03-02 09:00:00 UTC.
+    static constexpr std::int64_t startUtc = engine::Clock::UnixEpochTicks + 1'772'442'000LL * engine::Clock::TicksPerSecond;
+
+    explicit TestWorld(std::string assetsDir = ZAVREL_ASSETS_DIR) {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        engine::Clock::Freeze(startUtc);
+        engine::Random::InitState(20261223);
+        engine::Log::SetEchoToStderr(false);
+        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
+        engine = std::make_unique<engine::Engine>(engine::EngineOptions{std::move(assetsDir), data.path.string()});
+    }
+    ~TestWorld() {
+        engine.reset();
+        engine::Log::RemoveListener(listener);
+        engine::Log::SetEchoToStderr(true);
+        engine::Clock::Reset();
+    }
+
+    void Frames(int count, double dt = 1.0 / 60) {
+        for (int i = 0; i < count; ++i) engine->Step(dt);
+    }
+    void Seconds(double seconds, double dt = 1.0 / 60) { Frames(static_cast<int>(seconds / dt + 0.5), dt); }
+
+    bool Logged(const std::string& needle, engine::LogKind kind) const {
+        for (auto& m : logged)
+            if (m.kind == kind && m.text.find(needle) != std::string::npos) return true;
+        return false;
+    }
+    bool LoggedAny(const std::string& needle) const {
+        for (auto& m : logged)
+            if (m.text.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir data;
+    std::vector<engine::LogMessage> logged;
+    std::unique_ptr<engine::Engine> engine;
+
+private:
+    engine::Log::ListenerId listener = 0;
+};
+
+} // namespace testsupport
