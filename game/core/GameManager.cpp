@@ -5,7 +5,9 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Scene.h"
+#include "game/common/runtime/AudioManager.h"
 #include "game/common/runtime/ResourceManager.h"
+#include "game/core/GameAudioLoader.h"
 #include "game/core/ConfigManager.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
@@ -34,18 +36,20 @@ void GameManager::Fields(engine::FieldBinder& b) {
 void GameManager::Awake() {
     Instance = this;
     GetScene()->DontDestroyOnLoad(GetGameObject());
-    // The advertising facade, window manager, guide and audio join this
-    // order as they are built; their singletons do not exist yet.
+    // The advertising facade, window manager and guide join this order as
+    // they are built; their singletons do not exist yet.
     KestinCommon::ResourceManager::Instance().Init();
     ConfigManager::Instance().Init();
     PlayerMananger::Instance().Init();
+    KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
 }
 
 void GameManager::Start() { StartRoutine(FirstFrame()); }
 
 engine::Task<void> GameManager::FirstFrame() {
+    // Music first; a missing or broken "bg" leaves the game silent, not stuck.
+    co_await KestinCommon::AudioManager::PlayBgm("bg");
     TreeMananger::Instance().Init();
-    co_return;
 }
 
 void GameManager::NoticeChangeOpen(bool b) {

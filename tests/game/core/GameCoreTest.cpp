@@ -21,7 +21,7 @@ class GameCoreTest : public ::testing::Test {
 protected:
     void Boot() {
         root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
-        world.Frames(1); // first frame: the tree economy starts
+        world.Frames(5); // the first frame starts the music; once it plays, the tree economy starts
     }
     ordered_json File() const { return ordered_json::parse(world.data.Read("PlayerData.json")); }
     PlayerData& Data() { return PlayerMananger::Instance().playerData(); }

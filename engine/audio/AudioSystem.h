@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string_view>
+
+#include "engine/audio/AudioBackend.h"
+
+namespace engine {
+
+enum class AudioMode {
+    Silent,  // headless: nothing is rendered
+    Device,  // the SDL_mixer device; silent, with a warning, when none opens
+};
+
+// Picks and owns the backend sources play through for one run. Made at
+// start-up, beside the engine; the newest one is current. Without any, sources
+// play through a silent backend, so tests and tools need none.
+class AudioSystem {
+public:
+    explicit AudioSystem(AudioMode mode);
+    // A backend of the caller's choice (tests).
+    explicit AudioSystem(std::shared_ptr<AudioBackend> backend);
+    ~AudioSystem();
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    AudioBackend& Backend() const { return *backend; }
+
+    // Null when none exists.
+    static AudioSystem* Current();
+    // The current system's backend, else the shared silent one.
+    static std::shared_ptr<AudioBackend> CurrentBackend();
+
+    // The listener's volume, kept across systems; clamped to 0..1.
+    static float MasterVolume() { return masterVolume; }
+    static void SetMasterVolume(float volume);
+
+private:
+    std::shared_ptr<AudioBackend> backend;
+    AudioSystem* previous = nullptr;
+    static inline float masterVolume = 1;
+};
+
+} // namespace engine

@@ -1,0 +1,158 @@
+#include "engine/audio/SdlMixerBackend.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioAssets.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+bool deviceOpen = false;
+
+constexpr int kChannelBits = 8;
+constexpr VoiceId kChannelMask = (VoiceId{1} << kChannelBits) - 1;
+static_assert(SdlMixerBackend::channelCount <= (1 << kChannelBits));
+
+} // namespace
+
+std::shared_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
+    if (deviceOpen) {
+        error = "the sound device is already open";
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    // Without Ogg support the WAV sounds still play; Ogg clips then stay silent.
+    Mix_Init(MIX_INIT_OGG);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = Mix_GetError();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    Mix_AllocateChannels(channelCount);
+    deviceOpen = true;
+    return std::shared_ptr<SdlMixerBackend>(new SdlMixerBackend());
+}
+
+SdlMixerBackend::SdlMixerBackend() : owners(channelCount, 0), volumes(channelCount, 1.0f) {}
+
+SdlMixerBackend::~SdlMixerBackend() {
+    Mix_HaltChannel(-1);
+    for (auto& [clip, cached] : chunks) {
+        if (cached.chunk) Mix_FreeChunk(cached.chunk);
+    }
+    chunks.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceOpen = false;
+}
+
+Mix_Chunk* SdlMixerBackend::ChunkFor(const std::shared_ptr<AudioClip>& clip) {
+    auto it = chunks.find(clip.get());
+    if (it != chunks.end()) {
+        if (it->second.clip.lock() == clip) return it->second.chunk;
+        // Another clip at a freed one's address.
+        if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+        chunks.erase(it);
+    }
+    DropExpiredChunks();
+    std::string wav;
+    const std::string* bytes = &clip->Encoded();
+    if (clip->IsDecoded()) {
+        wav = EncodeWav(*clip);
+        bytes = &wav;
+    }
+    // The mixer converts to the device's format, so the bytes are not kept.
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    if (!chunk) Log::Warning("Cannot play the sound \"" + clip->Name() + "\": " + Mix_GetError());
+    chunks.emplace(clip.get(), CachedChunk{clip, chunk});
+    return chunk;
+}
+
+void SdlMixerBackend::DropExpiredChunks() {
+    for (auto it = chunks.begin(); it != chunks.end();) {
+        if (it->second.clip.expired()) {
+            // Freeing also halts every channel still playing it.
+            if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+            it = chunks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+VoiceId SdlMixerBackend::Start(const std::shared_ptr<AudioClip>& clip, bool loop, float volume) {
+    if (!clip) return 0;
+    Mix_Chunk* chunk = ChunkFor(clip);
+    if (!chunk) return 0;
+    // Picked by hand so the volume is set before the first sample is mixed;
+    // a paused channel still counts as playing.
+    int channel = -1;
+    for (int c = 0; c < channelCount; ++c) {
+        if (!Mix_Playing(c)) {
+            channel = c;
+            break;
+        }
+    }
+    if (channel < 0) return 0;
+    volumes[channel] = volume;
+    ApplyVolume(channel);
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+        owners[channel] = 0;
+        return 0;
+    }
+    owners[channel] = ++lastSerial;
+    return (lastSerial << kChannelBits) | static_cast<VoiceId>(channel);
+}
+
+int SdlMixerBackend::ChannelOf(VoiceId voice) const {
+    if (voice == 0) return -1;
+    const auto channel = static_cast<int>(voice & kChannelMask);
+    const std::uint64_t serial = voice >> kChannelBits;
+    if (channel >= channelCount || owners[channel] != serial) return -1;
+    return channel;
+}
+
+void SdlMixerBackend::Pause(VoiceId voice) {
+    if (int c = ChannelOf(voice); c >= 0) Mix_Pause(c);
+}
+
+void SdlMixerBackend::Resume(VoiceId voice) {
+    if (int c = ChannelOf(voice); c >= 0) Mix_Resume(c);
+}
+
+void SdlMixerBackend::Stop(VoiceId voice) {
+    if (int c = ChannelOf(voice); c >= 0) {
+        Mix_HaltChannel(c);
+        owners[c] = 0;
+    }
+}
+
+void SdlMixerBackend::SetVolume(VoiceId voice, float volume) {
+    if (int c = ChannelOf(voice); c >= 0) {
+        volumes[c] = volume;
+        ApplyVolume(c);
+    }
+}
+
+void SdlMixerBackend::SetMasterVolume(float volume) {
+    master = volume;
+    for (int c = 0; c < channelCount; ++c) ApplyVolume(c);
+}
+
+void SdlMixerBackend::ApplyVolume(int channel) {
+    float v = volumes[channel] * master;
+    v = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN too
+    Mix_Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+}
+
+} // namespace engine
