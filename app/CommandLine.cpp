@@ -28,12 +28,14 @@ std::string UsageText() {
     return "Usage: zavrel [options]\n"
            "  --help               show this text and exit\n"
            "  --headless           run without a window, in fixed time steps\n"
+           "                       (a window opens when a display is present)\n"
            "  --data-dir DIR       where progress and logs are kept\n"
            "                       (default: $XDG_DATA_HOME/zavrel or ~/.local/share/zavrel)\n"
            "  --assets DIR         the game's assets (default: the ones this build ships)\n"
            "  --seconds S          stop after S seconds of game time\n"
            "  --frames N           stop after N frames\n"
-           "  --fixed-dt SECONDS   length of one headless step (default 1/60)\n";
+           "  --fixed-dt SECONDS   length of one headless step (default 1/60)\n"
+           "  --screenshot FILE    write a PNG of the last frame when the run ends\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultAssets,
@@ -75,6 +77,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
             std::string dir;
             if (!takeValue(dir) || dir.empty()) return fail(arg + " needs a directory");
             (arg == "--data-dir" ? o.dataDir : o.assetsDir) = dir;
+        } else if (arg == "--screenshot") {
+            if (!takeValue(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (arg == "--seconds") {
             std::string text;
             double seconds = 0;

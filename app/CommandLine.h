@@ -13,6 +13,7 @@ struct Options {
     std::optional<double> seconds;
     std::optional<long long> frames;
     double fixedDt = 1.0 / 60.0;
+    std::string screenshot; // a PNG of the last frame written at exit; empty: none
 };
 
 struct ParseResult {

@@ -3,11 +3,20 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
+#include "app/WindowRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/platform/sdl/TtfTextMeasurer.h"
+#include "engine/ui/DrawList.h"
+#include "engine/ui/TextMeasure.h"
 #include "game/core/GameManager.h"
+#include "game/ui/UILayerRoot.h"
 
 namespace zavrel {
 namespace {
@@ -44,17 +53,35 @@ int RunGame(const Options& options) {
     std::signal(SIGTERM, OnStopSignal);
 
     int exitCode = 0;
+    // Layout asks it for real text sizes, in a window or not.
+    engine::SetTextMeasurer(std::make_shared<engine::TtfTextMeasurer>());
     {
+        bool wantsWindow = WantsWindow(options);
+        // Made before the engine so it outlives every source in the scene.
+        engine::AudioSystem audio(wantsWindow ? engine::AudioMode::Device : engine::AudioMode::Silent);
         engine::Engine engine({options.assetsDir, options.dataDir});
-        if (!options.headless) engine::Log::Info("No window support in this build yet; running headless");
+        RegisterUILayerRootComponents(engine::ComponentRegistry::Global());
         engine::Log::Info("Zavrel started");
         // The root of the first scene starts every subsystem.
         engine.GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
-        while (!engine.QuitRequested() && !stopSignal && !LimitReached(options, engine.TimeData())) {
-            engine.Step(options.fixedDt);
+        auto finished = [&] { return stopSignal || LimitReached(options, engine.TimeData()); };
+        WindowRunResult windowed = wantsWindow ? RunInWindow(engine, options, finished) : WindowRunResult::NoWindow;
+        if (windowed == WindowRunResult::NoWindow) {
+            if (!options.headless)
+                engine::Log::Info(wantsWindow ? "No window could be opened; running headless" : "No display; running headless");
+            while (!engine.QuitRequested() && !finished()) engine.Step(options.fixedDt);
+            if (!options.screenshot.empty()) {
+                engine::OffscreenRenderer renderer;
+                engine::DrawList placeholder;
+                renderer.Render(FrameList(engine, placeholder));
+                if (!renderer.SaveScreenshot(options.screenshot)) exitCode = 1;
+            }
+        } else if (windowed == WindowRunResult::ScreenshotFailed) {
+            exitCode = 1;
         }
         engine::Log::Info("Zavrel stopped after " + std::to_string(engine.TimeData().frameCount) + " frames");
     }
+    engine::SetTextMeasurer(nullptr);
     engine::Log::CloseFile();
     return exitCode;
 }

@@ -1,6 +1,10 @@
 #include "engine/core/Engine.h"
 
+#include <mutex>
+
 #include "engine/assets/AssetStore.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/EngineModules.h"
 #include "engine/net/HttpClient.h"
 
 namespace engine {
@@ -15,6 +19,9 @@ Engine::Engine(EngineOptions opts)
       assets(std::make_unique<AssetStore>(options.assetsDir, queue)),
       scene(std::make_unique<Scene>()) {
     scene->SetRoutineScheduler(routines.get());
+    RegisterEngineAssetTypes(*assets);
+    static std::once_flag componentsRegistered;
+    std::call_once(componentsRegistered, [] { RegisterEngineComponents(ComponentRegistry::Global()); });
     id = ++lastId;
     previous = current;
     current = this;

@@ -8,7 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include "app/CommandLine.h"
+#include "app/WindowRunner.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/PointerSink.h"
+#include "engine/ui/CanvasViewport.h"
+#include "engine/ui/InputRouter.h"
+#include "engine/ui/UISystem.h"
 
 using zavrel::ParseCommandLine;
 
@@ -139,6 +148,134 @@ TEST_F(ZavrelBinary, GarbageRecordIsKeptAsideAndTheGameStarts) {
         EXPECT_NE(out.find(entry.path().filename().string()), std::string::npos) << "the error line names the file";
     }
     EXPECT_TRUE(keptAside) << out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(CommandLine, ScreenshotNamesAFile) {
+    auto r = Parse({"--headless", "--screenshot", "last.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.screenshot, "last.png");
+    EXPECT_EQ(Parse({"--screenshot=x.png"}).options.screenshot, "x.png");
+    EXPECT_EQ(Parse({}).options.screenshot, "");
+    EXPECT_NE(Parse({"--screenshot"}).error.find("--screenshot needs a file name"), std::string::npos);
+    EXPECT_NE(Parse({"--screenshot="}).error.find("--screenshot needs a file name"), std::string::npos);
+}
+
+// Width and height of a PNG file; zero when it cannot be read.
+std::pair<int, int> PngSize(const std::string& path) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) return {0, 0};
+    std::pair<int, int> size{s->w, s->h};
+    SDL_FreeSurface(s);
+    return size;
+}
+
+TEST_F(ZavrelBinary, HeadlessScreenshotIsThePictureOfTheLastFrame) {
+    std::string out;
+    std::string shot = (dir / "shot.png").string();
+    ASSERT_EQ(Run("--headless --frames 3 --screenshot " + shot + " --data-dir " + dir.string(), &out), 0) << out;
+    ASSERT_TRUE(std::filesystem::exists(shot)) << out;
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u) << "not a blank picture";
+    EXPECT_EQ(PngSize(shot), (std::pair<int, int>{720, 1280}));
+    EXPECT_NE(out.find("after 3 frames"), std::string::npos) << out;
+
+    EXPECT_EQ(Run("--headless --frames 1 --screenshot " + (dir / "none" / "x.png").string() + " --data-dir " +
+                      dir.string(), &out), 1)
+        << "a screenshot that cannot be written fails the run";
+}
+
+struct PointerLog : engine::IPointerSink {
+    std::vector<engine::Vec2> downs;
+    void OnPointerDown(engine::Vec2 p) override { downs.push_back(p); }
+    void OnPointerUp(engine::Vec2) override {}
+    void OnPointerMove(engine::Vec2) override {}
+    void OnWheel(float) override {}
+    void OnTextInput(const std::string&) override {}
+    void OnKey(int) override {}
+};
+
+// Runs only where a display is present (xvfb-run in CI).
+TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
+    zavrel::Options options;
+    if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
+    std::filesystem::path shot = std::filesystem::temp_directory_path() / ("zavrel-window-" + std::to_string(::getpid()) + ".png");
+    options.screenshot = shot.string();
+
+    engine::Engine engine;
+    PointerLog pointer;
+    engine::SetPointerSink(&pointer);
+    // What a player does, a frame at a time, as the window system reports it.
+    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+        std::uint64_t frame = engine.TimeData().frameCount;
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 64 && !window; ++id) {
+            SDL_Window* w = SDL_GetWindowFromID(id);
+            if (w && std::string(SDL_GetWindowTitle(w)) == "Zavrel") window = w;
+        }
+        ASSERT_NE(window, nullptr);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        SDL_Event e{};
+        if (frame == 1) {
+            // Square: the canvas sits between bars.
+            SDL_SetWindowSize(window, 600, 600);
+        } else if (frame == 6) {
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = width / 2;
+            e.button.y = height / 2;
+            SDL_PushEvent(&e);
+        } else if (frame == 7) {
+            // With no sink installed the UI's input router gets the pointer.
+            engine::SetPointerSink(nullptr);
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 150;
+            e.button.y = 150;
+            SDL_PushEvent(&e);
+        } else if (frame == 8) {
+            e.type = SDL_WINDOWEVENT;
+            e.window.windowID = SDL_GetWindowID(window);
+            e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&e);
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+            SDL_PushEvent(&e);
+        }
+    });
+    auto result = zavrel::RunInWindow(engine, options, [&] { return engine.TimeData().frameCount >= 300; });
+    engine::SetPointerSink(nullptr);
+
+    EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
+    EXPECT_TRUE(engine.QuitRequested());
+    EXPECT_EQ(engine.TimeData().frameCount, 8u) << "a close ends the run before another frame";
+    EXPECT_FALSE(engine.HasFocus());
+    ASSERT_EQ(pointer.downs.size(), 1u);
+    EXPECT_NEAR(pointer.downs[0].x, 0, 3);
+    EXPECT_NEAR(pointer.downs[0].y, 0, 3);
+    engine::InputRouter& router = engine::UISystem::Of(engine).Input();
+    EXPECT_TRUE(router.IsPointerDown());
+    engine::Vec2 expected = engine::CanvasViewport{{600, 600}, {720, 1280}}.ScreenToCanvas({150.5f, 150.5f});
+    EXPECT_NEAR(router.PointerPosition().x, expected.x, 0.5f);
+    EXPECT_NEAR(router.PointerPosition().y, expected.y, 0.5f);
+    EXPECT_GT(engine.TimeData().unscaledDeltaTime, 0);
+    EXPECT_LE(engine.TimeData().unscaledDeltaTime, 0.1 + 1e-9);
+    SDL_Surface* picture = IMG_Load(shot.string().c_str());
+    ASSERT_NE(picture, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(picture);
+    EXPECT_EQ(rgb->w, 600);
+    EXPECT_EQ(rgb->h, 600);
+    auto brightness = [&](int x, int y) {
+        const auto* p = static_cast<const std::uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+        return p[0] + p[1] + p[2];
+    };
+    EXPECT_EQ(brightness(10, 300), 0) << "a bar";
+    EXPECT_GT(brightness(300, 20), 100) << "the canvas";
+    SDL_FreeSurface(rgb);
+    std::filesystem::remove(shot);
 }
 
 } // namespace

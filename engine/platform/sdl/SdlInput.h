@@ -1,0 +1,24 @@
+#pragma once
+#include "engine/core/Math.h"
+
+union SDL_Event;
+
+namespace engine {
+
+class IPointerSink;
+
+// How window points relate to the canvas at the moment an event arrives.
+struct PointerMapping {
+    Vec2 windowSize;          // points, as SDL reports mouse positions
+    Vec2 outputSize;          // drawable pixels
+    Vec2 canvasSize{720, 1280};
+
+    Vec2 WindowToCanvas(Vec2 point) const;
+};
+
+// Hands a mouse, wheel, text or key event to `sink`, positions in canvas
+// units; other events are ignored. Only the left button (or a touch, which
+// SDL reports as one) presses. Returns whether the event was passed on.
+bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IPointerSink& sink);
+
+} // namespace engine

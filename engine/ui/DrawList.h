@@ -1,0 +1,87 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+// A decoded picture (SVG or PNG). The renderer keeps its own GPU or surface
+// copy keyed by this object; `pixels` is straight (non-premultiplied) RGBA.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels; // width * height * 4
+    std::string path;
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+// How an image covers its rectangle.
+struct FillSpec {
+    bool filled = false;                // false: the whole picture (simple)
+    FillMethod method = FillMethod::Horizontal;
+    int origin = 0;                     // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left
+    float amount = 1;                   // 0..1
+    bool clockwise = true;              // radial only
+};
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+struct TextRun {
+    std::string text; // UTF-8
+    Color color;
+};
+
+// One thing to draw, in drawing order. `transform` maps the element's local
+// space (y up, origin at its pivot) to canvas space (y up, origin at the
+// centre of the reference canvas); `rect` is the element's rectangle in its
+// local space.
+struct DrawItem {
+    enum class Kind { Quad, Text } kind = Kind::Quad;
+    Affine2D transform;
+    RectArea rect;
+    Color color;                        // multiplied with the picture, or the text's base colour
+    std::shared_ptr<const Picture> picture; // null: a solid colour
+    FillSpec fill;
+    // Text only.
+    std::vector<TextRun> runs;
+    float fontSize = 24;
+    TextAlign align = TextAlign::MiddleCenter;
+    bool wrap = true;
+};
+
+// Everything one frame shows, bottom to top, in canvas units of the
+// reference resolution; the renderer scales and letterboxes it to its target.
+struct DrawList {
+    Vec2 canvasSize{720, 1280};
+    Color clearColor{0, 0, 0, 1};
+    std::vector<DrawItem> items;
+};
+
+// Font metrics for layout (preferred text sizes), in canvas units. The
+// renderer side provides the real one; the UI falls back to an estimate
+// when none is installed.
+class ITextMeasurer {
+public:
+    virtual ~ITextMeasurer() = default;
+    // Size of `text` at `fontSize`, wrapped at `wrapWidth` (<= 0: no wrap).
+    virtual Vec2 Measure(const std::string& text, float fontSize, float wrapWidth) = 0;
+};
+
+// Draws a list to a window or an offscreen surface.
+class IRenderer {
+public:
+    virtual ~IRenderer() = default;
+    virtual void Render(const DrawList& list) = 0;
+    virtual void Present() {}
+    // The pixels of the last rendered frame as a PNG file.
+    virtual bool SaveScreenshot(const std::string& path) = 0;
+    // Output size in pixels.
+    virtual Vec2 OutputSize() const = 0;
+};
+
+} // namespace engine

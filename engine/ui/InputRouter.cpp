@@ -1,0 +1,208 @@
+#include "engine/ui/InputRouter.h"
+
+#include <cmath>
+
+#include "engine/scene/SceneObject.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UIQuery.h"
+#include "engine/ui/UISystem.h"
+
+namespace engine {
+namespace {
+
+// The nearest object from `object` upwards with a live handler of kind I.
+template <class I>
+Component* NearestHandler(SceneObject* object) {
+    for (SceneObject* o = object; o; o = o->Parent()) {
+        if (Component* c = FindLiveHandler<I>(o)) return c;
+    }
+    return nullptr;
+}
+
+template <class I>
+I* Live(const Handle<Component>& handle) {
+    Component* c = handle.Get();
+    if (!c || !c->IsActiveAndEnabled() || c->IsDestroying()) return nullptr;
+    return dynamic_cast<I*>(c);
+}
+
+SceneObject* ObjectOf(Graphic* g) { return g ? g->GetGameObject() : nullptr; }
+
+} // namespace
+
+void InputRouter::Post(InputEvent event) { queue.push_back(std::move(event)); }
+
+void InputRouter::ProcessQueued() {
+    // Events a handler posts wait for the next frame.
+    std::deque<InputEvent> now;
+    now.swap(queue);
+    for (const InputEvent& e : now) Dispatch(e);
+}
+
+void InputRouter::Dispatch(const InputEvent& e) {
+    switch (e.type) {
+    case InputEvent::Type::PointerDown: PointerDown(e.position); break;
+    case InputEvent::Type::PointerMove: PointerMove(e.position); break;
+    case InputEvent::Type::PointerUp: PointerUp(e.position); break;
+    case InputEvent::Type::Wheel: Wheel(e.position, e.wheel); break;
+    case InputEvent::Type::Text: TextInput(e.text); break;
+    case InputEvent::Type::Key: KeyPress(e.key); break;
+    case InputEvent::Type::Paste: Paste(e.text); break;
+    }
+}
+
+PointerEvent InputRouter::MakeEvent(Vec2 position) const {
+    PointerEvent e;
+    e.position = position;
+    e.pressPosition = down ? pressPosition : position;
+    e.delta = position - lastPosition;
+    return e;
+}
+
+std::vector<Graphic*> InputRouter::RaycastAll(Vec2 position) const {
+    std::vector<Graphic*> out;
+    auto entries = ui.CollectDrawOrder();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->hittable || !it->graphic->RaycastTarget()) continue;
+        if (it->clipped && !it->clip.Contains(position)) continue;
+        if (it->graphic->HitTest(position, it->world)) out.push_back(it->graphic);
+    }
+    return out;
+}
+
+Graphic* InputRouter::Raycast(Vec2 position) const {
+    auto entries = ui.CollectDrawOrder();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->hittable || !it->graphic->RaycastTarget()) continue;
+        if (it->clipped && !it->clip.Contains(position)) continue;
+        if (it->graphic->HitTest(position, it->world)) return it->graphic;
+    }
+    return nullptr;
+}
+
+void InputRouter::PointerDown(Vec2 position) {
+    // A down without its up (a lost window focus) ends the old press first.
+    if (down) PointerUp(lastPosition);
+    SceneObject* hit = ObjectOf(Raycast(position));
+    Component* click = NearestHandler<IPointerClickHandler>(hit);
+    // Pressing anything but the focused field ends its edit.
+    if (InputField* field = focused.Get(); field && field != click) field->DeactivateInputField();
+
+    down = true;
+    dragging = false;
+    pressPosition = position;
+    lastPosition = position;
+    clickEligible = true;
+    clickHandler = Handle<Component>(click);
+    pressHandler = Handle<Component>(NearestHandler<IPointerPressHandler>(hit));
+    dragHandler = Handle<Component>(NearestHandler<IDragHandler>(hit));
+    pressInside = true;
+    if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerDown(MakeEvent(position));
+}
+
+void InputRouter::PointerMove(Vec2 position) {
+    if (!down) {
+        lastPosition = position;
+        return;
+    }
+    PointerEvent e = MakeEvent(position);
+    if (!dragging && dragHandler) {
+        Vec2 moved = position - pressPosition;
+        if (std::hypot(moved.x, moved.y) >= dragThreshold) {
+            dragging = true;
+            clickEligible = false;
+            if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnBeginDrag(e);
+            // The drag takes the press over: the pressed control lets go.
+            if (pressHandler.Get() != dragHandler.Get()) {
+                if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerUp(e);
+                pressHandler.Reset();
+            }
+        }
+    }
+    if (dragging) {
+        if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnDrag(e);
+    }
+    if (auto* press = Live<IPointerPressHandler>(pressHandler)) {
+        bool inside = NearestHandler<IPointerPressHandler>(ObjectOf(Raycast(position))) == pressHandler.Get();
+        if (inside != pressInside) {
+            pressInside = inside;
+            press->OnPressInside(inside);
+        }
+    }
+    lastPosition = position;
+}
+
+void InputRouter::PointerUp(Vec2 position) {
+    if (!down) return;
+    if (position.x != lastPosition.x || position.y != lastPosition.y) PointerMove(position);
+    PointerEvent e = MakeEvent(position);
+    down = false;
+    lastClicked = nullptr;
+    if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerUp(e);
+    if (clickEligible && clickHandler) {
+        Component* now = NearestHandler<IPointerClickHandler>(ObjectOf(Raycast(position)));
+        if (now && now == clickHandler.Get()) {
+            lastClicked = now->GetGameObject();
+            dynamic_cast<IPointerClickHandler*>(now)->OnPointerClick(e);
+        }
+    }
+    if (dragging) {
+        if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnEndDrag(e);
+    }
+    dragging = false;
+    pressHandler.Reset();
+    clickHandler.Reset();
+    dragHandler.Reset();
+    lastPosition = position;
+}
+
+SceneObject* InputRouter::Click(Vec2 position) {
+    PointerDown(position);
+    PointerUp(position);
+    SceneObject* clicked = lastClicked;
+    lastClicked = nullptr;
+    return clicked;
+}
+
+Vec2 InputRouter::CentreOf(SceneObject* node) {
+    if (!node) return {};
+    const Transform& t = node->GetTransform();
+    if (!t.HasRect()) return t.Position().xy();
+    return t.TransformPoint(t.Rect().Center());
+}
+
+SceneObject* InputRouter::ClickCentre(SceneObject* node) {
+    if (!node) return nullptr;
+    return Click(CentreOf(node));
+}
+
+void InputRouter::Wheel(Vec2 position, Vec2 notches) {
+    Component* c = NearestHandler<IScrollHandler>(ObjectOf(Raycast(position)));
+    if (!c) return;
+    PointerEvent e = MakeEvent(position);
+    e.scrollDelta = notches;
+    dynamic_cast<IScrollHandler*>(c)->OnScroll(e);
+}
+
+void InputRouter::SetFocus(InputField* field) {
+    InputField* old = focused.Get();
+    if (old == field) return;
+    focused = Handle<InputField>(field);
+    if (old) old->DeactivateInputField();
+    if (field) field->ActivateInputField();
+}
+
+void InputRouter::TextInput(const std::string& utf8) {
+    if (InputField* field = focused.Get()) field->OnTextInput(utf8);
+}
+
+void InputRouter::KeyPress(Key key) {
+    if (InputField* field = focused.Get()) field->OnKey(key);
+}
+
+void InputRouter::Paste(const std::string& utf8) {
+    if (InputField* field = focused.Get()) field->Paste(utf8);
+}
+
+} // namespace engine

@@ -1,0 +1,3 @@
+#include "game/ui/UIContentFitter.h"
+
+void UIContentFitter::Change() { SetDirty(); }

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/platform/sdl/PictureLoader.h"
+#include "tests/engine/platform/RenderTestSupport.h"
+
+namespace {
+
+using rendertest::Rgba;
+
+Rgba PixelOf(const engine::Picture& p, int x, int y) {
+    const std::uint8_t* q = p.pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
+    return {q[0], q[1], q[2], q[3]};
+}
+
+class PictureLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::Log::SetEchoToStderr(false);
+        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m.text); });
+        engine::RegisterPictureLoader(store);
+    }
+    void TearDown() override {
+        engine::Log::RemoveListener(listener);
+        engine::Log::SetEchoToStderr(true);
+    }
+
+    engine::MainThreadQueue queue;
+    engine::AssetStore store{rendertest::Pictures(), queue};
+    engine::Log::ListenerId listener = 0;
+    std::vector<std::string> logged;
+};
+
+TEST_F(PictureLoading, PngKeepsStraightRgba) {
+    auto p = store.Load<engine::Picture>("quadrants");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 8);
+    EXPECT_EQ(p->height, 8);
+    EXPECT_EQ(p->path, "quadrants.png");
+    ASSERT_EQ(p->pixels.size(), 8u * 8u * 4u);
+    EXPECT_EQ(PixelOf(*p, 0, 0), (Rgba{255, 0, 0, 255})) << "top row first";
+    EXPECT_EQ(PixelOf(*p, 7, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(PixelOf(*p, 0, 7), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(PixelOf(*p, 7, 7), (Rgba{255, 255, 255, 128})) << "colour not multiplied by alpha";
+}
+
+TEST_F(PictureLoading, SvgIsRasterisedAtItsSizeTimesTheScale) {
+    auto p = store.Load<engine::Picture>("badge");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 40);
+    EXPECT_EQ(p->height, 20);
+    EXPECT_EQ(PixelOf(*p, 5, 10), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(PixelOf(*p, 35, 10), (Rgba{0, 0, 255, 255}));
+
+    engine::RegisterPictureLoader(store, 2.5f);
+    auto sharp = store.Load<engine::Picture>("badge");
+    ASSERT_NE(sharp, nullptr);
+    EXPECT_EQ(sharp->width, 100);
+    EXPECT_EQ(sharp->height, 50);
+    EXPECT_EQ(PixelOf(*sharp, 10, 25), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(PixelOf(*sharp, 90, 25), (Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(PictureLoading, BrokenOrMissingFilesGiveNothing) {
+    EXPECT_EQ(store.Load<engine::Picture>("broken"), nullptr);
+    bool named = false;
+    for (const std::string& line : logged) named = named || line.find("broken.png") != std::string::npos;
+    EXPECT_TRUE(named) << "the log names the broken file";
+    EXPECT_EQ(store.Load<engine::Picture>("absent"), nullptr);
+    EXPECT_THROW(engine::DecodePicture("", "empty.png"), std::exception);
+    for (const char* svg : {"<svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "plain words"})
+        EXPECT_THROW(engine::DecodePicture(svg, "bad.svg"), std::exception) << svg;
+}
+
+} // namespace
