@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "support/ClockGuard.h"
 
 namespace testsupport {
 
@@ -53,9 +54,6 @@ public:
     static constexpr std::int64_t startUtc = engine::Clock::UnixEpochTicks + 1'772'442'000LL * engine::Clock::TicksPerSecond;
 
     explicit TestWorld(std::string assetsDir = ZAVREL_ASSETS_DIR) {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        engine::Clock::Freeze(startUtc);
         engine::Random::InitState(20261223);
         engine::Log::SetEchoToStderr(false);
         listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
@@ -65,7 +63,6 @@ public:
         engine.reset();
         engine::Log::RemoveListener(listener);
         engine::Log::SetEchoToStderr(true);
-        engine::Clock::Reset();
     }
 
     void Frames(int count, double dt = 1.0 / 60) {
@@ -84,6 +81,7 @@ public:
         return false;
     }
 
+    ClockGuard clock{"UTC", startUtc};
     TempDir data;
     std::vector<engine::LogMessage> logged;
     std::unique_ptr<engine::Engine> engine;

@@ -13,6 +13,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "support/ClockGuard.h"
 
 using engine::Clock;
 
@@ -23,23 +24,10 @@ constexpr std::int64_t march2024 = Clock::UnixEpochTicks + 1'709'294'400LL * Clo
 
 class ClockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        savedTz = tz ? tz : "";
-        hadTz = tz != nullptr;
-    }
-    void TearDown() override {
-        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-        Clock::Reset();
-    }
-    void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    std::string savedTz;
-    bool hadTz = false;
+    static void UseZone(const char* zone) { testsupport::ClockGuard::UseZone(zone); }
+
+private:
+    testsupport::ClockGuard guard;
 };
 
 TEST_F(ClockTest, TicksAndUnixTimeAgree) {

@@ -7,6 +7,8 @@
 
 using engine::Clock;
 
+#include "support/ClockGuard.h"
+
 namespace {
 
 constexpr std::int64_t hour = 3600 * Clock::TicksPerSecond;
@@ -14,9 +16,6 @@ constexpr std::int64_t hour = 3600 * Clock::TicksPerSecond;
 class ExchangeCardsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        Clock::Freeze(Clock::UnixEpochTicks + 1'700'000'000LL * Clock::TicksPerSecond);
         config.ExchangeNum = {1000, 1500, 2000};
         config.adNum1 = 5;
         config.adDay1 = 3;
@@ -24,7 +23,7 @@ protected:
         config.adDay2 = 4;
         module.Init({&data, static_cast<const CardExchange*>(&config)});
     }
-    void TearDown() override { Clock::Reset(); }
+    testsupport::ClockGuard guard{"UTC", Clock::UnixEpochTicks + 1'700'000'000LL * Clock::TicksPerSecond};
 
     // Starts a record as the confirmation panel does.
     ExchangeCardData& Start(std::size_t index) {

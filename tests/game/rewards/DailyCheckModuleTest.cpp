@@ -7,18 +7,17 @@
 
 using engine::Clock;
 
+#include "support/ClockGuard.h"
+
 namespace {
 
 class DailyCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        Clock::Freeze(Clock::UnixEpochTicks + 1'700'000'000LL * Clock::TicksPerSecond);
         configs.resize(7);
         for (int i = 0; i < 7; ++i) configs[i].money = 1.0 + i;
     }
-    void TearDown() override { Clock::Reset(); }
+    testsupport::ClockGuard guard{"UTC", Clock::UnixEpochTicks + 1'700'000'000LL * Clock::TicksPerSecond};
 
     // A start-up: a fresh module over the same record.
     void Restart() {

@@ -15,35 +15,20 @@ using KestinCommon::DateTimeKind;
 using KestinCommon::FormatError;
 using KestinCommon::TimeSpan;
 
+#include "support/ClockGuard.h"
+
 namespace {
 
 // 2024-03-05 14:07:09 UTC, a Tuesday.
 constexpr std::int64_t marchFifthUtc = Clock::UnixEpochTicks + 1'709'647'629LL * Clock::TicksPerSecond;
 
-// Pins the clock and the zone; both are process-wide, so put them back.
+// Pins the clock and the zone for each test.
 class DateTimeZoned : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        if (hadTz) savedTz = tz;
-        UseZone("UTC");
-        Clock::Freeze(marchFifthUtc);
-    }
-    void TearDown() override {
-        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-        Clock::Reset();
-    }
-    static void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    static void UseZone(const char* zone) { testsupport::ClockGuard::UseZone(zone); }
 
 private:
-    bool hadTz = false;
-    std::string savedTz;
+    testsupport::ClockGuard guard{"UTC", marchFifthUtc};
 };
 
 TEST(DateTime, CalendarFieldsMatchTheTicks) {

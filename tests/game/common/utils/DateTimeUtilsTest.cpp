@@ -15,6 +15,8 @@ using KestinCommon::DateTimeKind;
 using KestinCommon::DateTimeUtils;
 using KestinCommon::FormatError;
 
+#include "support/ClockGuard.h"
+
 namespace {
 
 constexpr std::int64_t marchFifthSeconds = 1'709'647'629;  // 2024-03-05 14:07:09 UTC
@@ -22,27 +24,10 @@ constexpr std::int64_t marchFifthUtc = Clock::UnixEpochTicks + marchFifthSeconds
 
 class DateTimeUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz = tz != nullptr;
-        if (hadTz) savedTz = tz;
-        UseZone("UTC");
-        Clock::Freeze(marchFifthUtc);
-    }
-    void TearDown() override {
-        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-        Clock::Reset();
-    }
-    static void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
-        tzset();
-    }
+    static void UseZone(const char* zone) { testsupport::ClockGuard::UseZone(zone); }
 
 private:
-    bool hadTz = false;
-    std::string savedTz;
+    testsupport::ClockGuard guard{"UTC", marchFifthUtc};
 };
 
 TEST_F(DateTimeUtilsTest, BaseTimeIsTheUnixEpochInUtc) {
