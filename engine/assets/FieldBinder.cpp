@@ -60,19 +60,7 @@ void FieldBinder::ResolveReferences(SceneObject& root) {
     }
 }
 
-std::string FieldBinder::Describe(const Json& value) {
-    switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "an object";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "a number";
-    default: return "nothing";
-    }
-}
+std::string FieldBinder::Describe(const Json& value) { return std::string(json_detail::DescribeValue(value)); }
 
 void FieldBinder::WrongType(const std::string& path, std::string_view expected, const Json& got) {
     throw ValueError{path, "expected " + std::string(expected) + ", got " + Describe(got)};

@@ -17,9 +17,7 @@ JsonError::JsonError(std::string path_, std::string message_)
 
 namespace json_detail {
 
-namespace {
-
-std::string_view Describe(const Json& value) {
+std::string_view DescribeValue(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null: return "null";
     case Json::value_t::object: return "an object";
@@ -35,6 +33,10 @@ std::string_view Describe(const Json& value) {
     return "nothing";
 }
 
+
+namespace {
+
+
 // Shortest form that reads back, for quoting a number in a message.
 std::string Quote(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -46,7 +48,7 @@ void ThrowWrongType(const std::string& path, std::string_view expected, const Js
     std::string message = "expected ";
     message += expected;
     message += ", got ";
-    message += Describe(got);
+    message += DescribeValue(got);
     throw JsonError(path, std::move(message));
 }
 

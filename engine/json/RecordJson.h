@@ -50,6 +50,9 @@ namespace json_detail {
 
 using Json = nlohmann::ordered_json;
 
+// "a string", "an object"...: how messages name a JSON value's kind.
+std::string_view DescribeValue(const Json& value);
+
 // Only used to ask whether `Fields` accepts an arbitrary visitor.
 struct FieldProbe {
     template <class F>
