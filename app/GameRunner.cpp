@@ -16,6 +16,7 @@
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMeasure.h"
 #include "game/core/GameManager.h"
+#include "plugin/DesktopAdPlugin.h"
 #include "game/ui/UILayerRoot.h"
 
 namespace zavrel {
@@ -62,6 +63,9 @@ int RunGame(const Options& options) {
         engine::Engine engine({options.assetsDir, options.dataDir});
         RegisterUILayerRootComponents(engine::ComponentRegistry::Global());
         engine::Log::Info("Zavrel started");
+        // The advertising network the bridge talks to; in a window the player
+        // closes an advertisement, headless it closes when its countdown ends.
+        auto ads = zavrel::plugin::DesktopAdPlugin::Install(/*closesByItself=*/!wantsWindow);
         // The root of the first scene starts every subsystem.
         engine.GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
         auto finished = [&] { return stopSignal || LimitReached(options, engine.TimeData()); };

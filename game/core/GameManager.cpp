@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Scene.h"
+#include "game/ads/SDKManager.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/common/runtime/ResourceManager.h"
 #include "game/core/GameAudioLoader.h"
@@ -36,8 +37,9 @@ void GameManager::Fields(engine::FieldBinder& b) {
 void GameManager::Awake() {
     Instance = this;
     GetScene()->DontDestroyOnLoad(GetGameObject());
-    // The advertising facade, window manager and guide join this order as
-    // they are built; their singletons do not exist yet.
+    // The advertising facade first, so plug-in messages have a receiver. The
+    // window manager and guide join this order as they are built.
+    SDKManager::Instance().Init();
     KestinCommon::ResourceManager::Instance().Init();
     ConfigManager::Instance().Init();
     PlayerMananger::Instance().Init();

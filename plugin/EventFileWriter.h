@@ -1,0 +1,52 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zavrel::plugin {
+
+// Appends lines to files in one folder on a thread of its own, so callers
+// (the game's main thread, or any thread reporting an error) only queue.
+// Every line queued before the writer goes is written exactly once.
+class EventFileWriter {
+public:
+    explicit EventFileWriter(std::string folder);
+    // Writes what is still queued, then stops.
+    ~EventFileWriter();
+    EventFileWriter(const EventFileWriter&) = delete;
+    EventFileWriter& operator=(const EventFileWriter&) = delete;
+
+    // `line` without its line break. Returns at once.
+    void Append(const std::string& fileName, std::string line);
+    // Waits until everything queued so far is in its file.
+    void Flush();
+
+private:
+    struct Line {
+        std::string file;
+        std::string text;
+    };
+
+    void Run();
+    void WriteBatch(std::deque<Line>& batch);
+
+    const std::string folder;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable progress;
+    std::deque<Line> pending;
+    std::uint64_t queued = 0;
+    std::uint64_t written = 0;
+    bool stopping = false;
+    // Writer thread only.
+    std::map<std::string, std::FILE*> files;
+    std::map<std::string, bool> warned;
+    std::thread worker;
+};
+
+} // namespace zavrel::plugin
