@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioAssets.h"
+#include "engine/fx/FxComponents.h"
 #include "engine/platform/sdl/PictureLoader.h"
 #include "engine/tween/TweenComponents.h"
 #include "engine/ui/UIComponents.h"
@@ -17,6 +18,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
     RegisterUiComponents(registry);
     RegisterTweenComponents(registry);
     RegisterAudioComponents(registry);
+    RegisterFxComponents(registry);
 }
 
 } // namespace engine
