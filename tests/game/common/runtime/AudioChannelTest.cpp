@@ -19,6 +19,8 @@
 using KestinCommon::AudioChannel;
 using SourceHandle = AudioChannel::SourceHandle;
 
+#include "support/PlayOutcome.h"
+
 namespace {
 
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name, double seconds) {
@@ -48,21 +50,8 @@ public:
     std::vector<std::string> requests;
 };
 
-// What an awaited play ended with.
-struct Outcome {
-    bool done = false;
-    SourceHandle source;
-    std::string error;
-};
-
-engine::Task<void> AwaitPlay(engine::Task<SourceHandle> play, Outcome* out) {
-    try {
-        out->source = co_await std::move(play);
-    } catch (const std::exception& e) {
-        out->error = e.what();
-    }
-    out->done = true;
-}
+using Outcome = testsupport::PlayOutcome;
+using testsupport::AwaitPlay;
 
 class AudioChannelTest : public ::testing::Test {
 protected:

@@ -17,6 +17,8 @@
 using KestinCommon::AudioManager;
 using SourceHandle = KestinCommon::AudioChannel::SourceHandle;
 
+#include "support/PlayOutcome.h"
+
 namespace {
 
 // Counts the clips it was asked for and finds none.
@@ -30,20 +32,8 @@ public:
     std::vector<std::string> requests;
 };
 
-struct Outcome {
-    bool done = false;
-    SourceHandle source;
-    std::string error;
-};
-
-engine::Task<void> AwaitPlay(engine::Task<SourceHandle> play, Outcome* out) {
-    try {
-        out->source = co_await std::move(play);
-    } catch (const std::exception& e) {
-        out->error = e.what();
-    }
-    out->done = true;
-}
+using Outcome = testsupport::PlayOutcome;
+using testsupport::AwaitPlay;
 
 // The real sounds through the game's loader, headless.
 class AudioManagerTest : public ::testing::Test {
