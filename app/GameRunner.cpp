@@ -17,7 +17,7 @@
 #include "engine/ui/TextMeasure.h"
 #include "game/core/GameManager.h"
 #include "plugin/DesktopAdPlugin.h"
-#include "game/ui/UILayerRoot.h"
+#include "game/core/GameComponents.h"
 
 namespace zavrel {
 namespace {
@@ -61,7 +61,7 @@ int RunGame(const Options& options) {
         // Made before the engine so it outlives every source in the scene.
         engine::AudioSystem audio(wantsWindow ? engine::AudioMode::Device : engine::AudioMode::Silent);
         engine::Engine engine({options.assetsDir, options.dataDir});
-        RegisterUILayerRootComponents(engine::ComponentRegistry::Global());
+        RegisterGameComponents(engine::ComponentRegistry::Global());
         engine::Log::Info("Zavrel started");
         // The advertising network the bridge talks to; in a window the player
         // closes an advertisement, headless it closes when its countdown ends.

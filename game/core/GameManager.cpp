@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UILayer.h"
 #include "game/ads/SDKManager.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/common/runtime/ResourceManager.h"
@@ -13,6 +14,8 @@
 #include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
 #include "game/tree/TreeMananger.h"
+#include "game/ui/GuideManager.h"
+#include "game/ui/UIManager.h"
 
 GameManager* GameManager::Instance = nullptr;
 
@@ -37,12 +40,14 @@ void GameManager::Fields(engine::FieldBinder& b) {
 void GameManager::Awake() {
     Instance = this;
     GetScene()->DontDestroyOnLoad(GetGameObject());
-    // The advertising facade first, so plug-in messages have a receiver. The
-    // window manager and guide join this order as they are built.
+    // The advertising facade first, so plug-in messages have a receiver.
     SDKManager::Instance().Init();
     KestinCommon::ResourceManager::Instance().Init();
     ConfigManager::Instance().Init();
     PlayerMananger::Instance().Init();
+    UIManager::Instance().Init();
+    engine::SceneObject* guideRoot = guideHandRoot.Get();
+    GuideManager::Instance().Init(guideRoot ? guideRoot->GetComponent<engine::UILayer>() : nullptr);
     KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
 }
 

@@ -1,0 +1,75 @@
+#include "game/ui/TabPageController.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/scene/SceneObject.h"
+
+namespace KestinCommon {
+
+void TabPageController::Awake() { Init(); }
+
+void TabPageController::Init() {
+    if (_inited) return;
+    if (Titles.empty() && GetGameObject()) {
+        for (ITabTitle* title : GetGameObject()->GetComponentsInChildren<ITabTitle>(true)) {
+            Titles.push_back(title);
+            title->SetContainer(this);
+            if (auto* page = title->TitlePage(); page && page->ActiveSelf()) DefaultPage = page;
+        }
+    }
+    ShowDefaultPage();
+    _inited = true;
+}
+
+void TabPageController::ShowDefaultPage() {
+    auto* page = DefaultPage.Get();
+    if (!page) return;
+    for (ITabTitle* title : Titles) {
+        if (title && title->TitlePage() == page) {
+            SelectTitle(title, false);
+            // Several pages may be authored as shown; only the selected one stays.
+            for (ITabTitle* other : Titles) {
+                auto* otherPage = other ? other->TitlePage() : nullptr;
+                if (otherPage && otherPage != page && otherPage->ActiveSelf()) otherPage->SetActive(false);
+            }
+            return;
+        }
+    }
+}
+
+void TabPageController::SelectTitle(ITabTitle* title, bool sendMessage) {
+    if (title == SelectedTitle) return;
+    engine::SceneObject* newPage = title ? title->TitlePage() : nullptr;
+    if (SelectedTitle) {
+        engine::SceneObject* oldPage = SelectedTitle->TitlePage();
+        if (oldPage && oldPage->ActiveSelf() && oldPage != newPage) oldPage->SetActive(false);
+    }
+    UpdateTabTitles(title);
+    if (!newPage) return;
+    if (!newPage->ActiveSelf()) newPage->SetActive(true);
+    if (sendMessage) {
+        engine::SceneObject* titleObject = title->TitleObject();
+        newPage->SendMessage(SwitchTitleMessage, titleObject ? titleObject->Name() : std::string());
+    }
+}
+
+void TabPageController::UpdateTabTitles(ITabTitle* selectedTitle) {
+    SelectedTitle = selectedTitle;
+    auto found = std::find(Titles.begin(), Titles.end(), selectedTitle);
+    int a = selectedTitle && found != Titles.end() ? static_cast<int>(found - Titles.begin()) : -1;
+    for (int i = 0; i < static_cast<int>(Titles.size()); ++i) {
+        ITabTitle* title = Titles[static_cast<std::size_t>(i)];
+        if (!title) continue;
+        title->SetDepth(TopDepth - std::abs(a - i));
+        title->OnSelected(i == a);
+    }
+}
+
+void TabPageController::Fields(engine::FieldBinder& b) {
+    b("TopDepth", TopDepth);
+    b("DefaultPage", DefaultPage);
+}
+
+} // namespace KestinCommon
