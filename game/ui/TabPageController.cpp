@@ -23,7 +23,27 @@ void TabPageController::Init() {
     _inited = true;
 }
 
+void TabPageController::DropDestroyedTitles() {
+    // Titles set from outside are taken as alive when first seen here.
+    if (_titleTokens.size() > Titles.size()) _titleTokens.clear();
+    for (std::size_t i = _titleTokens.size(); i < Titles.size(); ++i) {
+        auto* component = dynamic_cast<engine::Component*>(Titles[i]);
+        _titleTokens.push_back(component ? component->Token() : nullptr);
+    }
+    for (std::size_t i = 0; i < Titles.size();) {
+        const engine::LifeTokenPtr& token = _titleTokens[i];
+        if (token && !token->alive) {
+            if (SelectedTitle == Titles[i]) SelectedTitle = nullptr;
+            Titles.erase(Titles.begin() + static_cast<std::ptrdiff_t>(i));
+            _titleTokens.erase(_titleTokens.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
 void TabPageController::ShowDefaultPage() {
+    DropDestroyedTitles();
     auto* page = DefaultPage.Get();
     if (!page) return;
     for (ITabTitle* title : Titles) {
@@ -40,6 +60,7 @@ void TabPageController::ShowDefaultPage() {
 }
 
 void TabPageController::SelectTitle(ITabTitle* title, bool sendMessage) {
+    DropDestroyedTitles();
     if (title == SelectedTitle) return;
     engine::SceneObject* newPage = title ? title->TitlePage() : nullptr;
     if (SelectedTitle) {

@@ -35,8 +35,13 @@ public:
 
 private:
     void UpdateTabTitles(ITabTitle* selectedTitle);
+    // Forgets titles whose component has been destroyed, so nothing here
+    // reaches a freed title.
+    void DropDestroyedTitles();
 
     bool _inited = false;
+    // One per entry of Titles, taken while the title was alive.
+    std::vector<engine::LifeTokenPtr> _titleTokens;
 };
 
 } // namespace KestinCommon

@@ -118,6 +118,19 @@ TEST_F(TabPageControllerTest, SelectingRestacksTitlesAroundTheSelectedOne) {
     }
 }
 
+TEST_F(TabPageControllerTest, ATitleDestroyedOnItsOwnIsForgotten) {
+    Build({0});
+    controller->SelectTitle(titles[1], false);
+    // The selected title goes; the controller must never reach it again.
+    world.engine->GetScene().DestroyImmediate(titles[1]->GetGameObject());
+    controller->SelectTitle(titles[3], false);
+    ASSERT_EQ(controller->Titles.size(), 3u);
+    EXPECT_EQ(controller->SelectedTitle, titles[3]);
+    EXPECT_EQ(titles[0]->depth, 8) << "the rest stack around the new selection";
+    EXPECT_EQ(titles[3]->depth, 10);
+    EXPECT_TRUE(pages[3]->ActiveSelf());
+}
+
 TEST_F(TabPageControllerTest, SwitchMessageGoesByNameToThePageOnlyWhenAsked) {
     Build({0});
     controller->SelectTitle(titles[1], true);
