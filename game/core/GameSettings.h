@@ -10,15 +10,9 @@ struct GameSettings {
     bool isShowLog = true;
     // Scheme and host of the feedback service; the game posts to "/api/feedback" under it.
     std::string feedbackBaseUrl = "http://127.0.0.1:8765";
-    // The advertising plug-in's class, and how the desktop one behaves: the
-    // open switch it reports at start ("true"/"false"), the length of its
-    // videos, the share of requests it has a video for (0..1), and the
-    // seconds after a video before it has the next.
+    // The advertising plug-in's class. How the desktop plug-in behaves is
+    // read by the plug-in itself from the same asset.
     std::string pluginClassName = "org.zavrel.quillon.QuillonPlugin";
-    std::string pluginStartOpen = "true";
-    double pluginVideoSeconds = 5;
-    double pluginFillRate = 1;
-    double pluginCoolDownSeconds = 0;
 
     template <class V>
     void Fields(V& v) {
@@ -27,10 +21,6 @@ struct GameSettings {
         v("isShowLog", isShowLog);
         v("feedbackBaseUrl", feedbackBaseUrl);
         v("pluginClassName", pluginClassName);
-        v("pluginStartOpen", pluginStartOpen);
-        v("pluginVideoSeconds", pluginVideoSeconds);
-        v("pluginFillRate", pluginFillRate);
-        v("pluginCoolDownSeconds", pluginCoolDownSeconds);
     }
 
     // The current engine's settings, read once per asset store; defaults
