@@ -41,10 +41,13 @@ struct BoundComponent {
     std::string type;
 };
 
+// A template that includes itself would never end; real scenes nest two or three deep.
+constexpr int MaxNesting = 16;
+
 class Builder {
 public:
-    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets)
-        : asset(asset), registry(registry), assets(assets) {}
+    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets, int depth = 0)
+        : asset(asset), registry(registry), assets(assets), depth(depth) {}
 
     std::unique_ptr<SceneObject> Build() {
         const Json& node = asset.json;
@@ -119,11 +122,58 @@ private:
                 if (!childNode.is_object())
                     Fail(path, {}, where, "expected an object, got " + std::string(Describe(childNode)));
                 std::string name = NameOf(childNode, path, where);
+                if (childNode.contains("template")) {
+                    object.AddChild(BuildNested(childNode, path + "/" + name, name));
+                    continue;
+                }
                 // Attached before it is configured, so its rectangle sees the parent's.
                 SceneObject* child = object.AddChild(std::make_unique<SceneObject>(name));
                 Configure(*child, childNode, path + "/" + name);
             }
         }
+    }
+
+    // A child node {"name", "template": "templates/Other", ...}: the other
+    // template's whole tree, built and resolved on its own (its references
+    // stay inside it), renamed, with this node's placement keys applied.
+    std::unique_ptr<SceneObject> BuildNested(const Json& node, const std::string& path, const std::string& name) {
+        const Json& ref = node["template"];
+        if (!ref.is_string()) Fail(path, {}, "template", "expected an asset path, got " + std::string(Describe(ref)));
+        for (const char* key : {"components", "children"})
+            if (node.contains(key)) Fail(path, {}, key, "not allowed beside \"template\"; put it in the included template");
+        if (depth + 1 > MaxNesting)
+            Fail(path, {}, "template", "templates nest more than " + std::to_string(MaxNesting) + " deep (one includes itself?)");
+        const auto& included = ref.get_ref<const std::string&>();
+        std::shared_ptr<TemplateAsset> nested = assets.Load<TemplateAsset>(included);
+        if (!nested) Fail(path, {}, "template", "missing template \"" + included + "\"");
+        std::unique_ptr<SceneObject> root = Builder(*nested, registry, assets, depth + 1).Build();
+        root->SetName(name);
+        Json placement = node;
+        placement.erase("template");
+        // The included root's own keys stay unless this node overrides them.
+        ConfigurePlacement(*root, placement, path);
+        return root;
+    }
+
+    void ConfigurePlacement(SceneObject& object, const Json& node, const std::string& path) {
+        FieldBinder keys(node, &assets);
+        keys.MarkUsed("name");
+        std::optional<bool> active;
+        std::optional<Vec3> position, scale;
+        std::optional<float> rotation;
+        keys("active", active);
+        keys("position", position);
+        keys("scale", scale);
+        keys("rotation", rotation);
+        keys.MarkUsed("rect");
+        if (keys.HasErrors()) Fail(path, {}, keys.Errors().front().field, keys.Errors().front().message);
+        for (const auto& key : keys.UnusedKeys()) Fail(path, {}, key, "unknown key");
+        Transform& transform = object.GetTransform();
+        if (active) object.SetActive(*active);
+        if (position) transform.SetLocalPosition(*position);
+        if (scale) transform.SetLocalScale(*scale);
+        if (rotation) transform.SetLocalRotation(*rotation);
+        if (const Json* rect = Member(node, "rect")) ApplyRect(transform, *rect, path);
     }
 
     // Null when absent or null.
@@ -183,6 +233,7 @@ private:
     const TemplateAsset& asset;
     const ComponentRegistry& registry;
     AssetStore& assets;
+    int depth;
     std::vector<BoundComponent> boundComponents;
 };
 

@@ -17,6 +17,14 @@
 //    "components": [{"type": "Image", "color": "#ff0000"}, ...],
 //    "children": [ objects of the same shape ]}
 //
+// A child may instead include another template:
+//
+//   {"name": "PrizeWindow", "template": "templates/PrizeWindow", "active": false, "rect": {...}}
+//
+// builds that template's tree there, renamed; its references resolve inside
+// it, and the node may only add placement keys (active, position, scale,
+// rotation, rect). Outer references may point into it.
+//
 // Only "name" is required. A component's other keys are its fields (see
 // FieldBinder). "position" comes before "rect", so on a UI rectangle the
 // rect's anchored position wins and "position" keeps its z.

@@ -1,0 +1,39 @@
+#include "engine/ui/ClickMessage.h"
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+
+namespace engine {
+
+void ClickMessage::Fields(FieldBinder& b) {
+    b("target", target);
+    b("method", method);
+    b("argument", argument);
+}
+
+void ClickMessage::Awake() {
+    Button* found = GetGameObject()->GetComponent<Button>();
+    if (!found) {
+        Log::Error("ClickMessage on \"" + GetGameObject()->Name() + "\": no Button on the object");
+        return;
+    }
+    button = Handle<Button>(found);
+    subscription = found->onClick.Subscribe([this] { Send(); });
+}
+
+void ClickMessage::OnDestroy() {
+    if (button && subscription) button->onClick.Unsubscribe(subscription);
+    subscription = 0;
+}
+
+void ClickMessage::Send() {
+    if (method.empty()) return;
+    SceneObject* receiver = target ? target.Get() : GetGameObject();
+    // A binding nobody answers is a broken template; say which.
+    if (receiver->SendMessage(method, argument) == 0)
+        Log::Error("ClickMessage on \"" + GetGameObject()->Name() + "\": nothing on \"" + receiver->Name() +
+                   "\" handles \"" + method + "\"");
+}
+
+} // namespace engine

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/scene/Scene.h"
+#include "AssetTestSupport.h"
+
+using namespace engine;
+using assettest::Label;
+using assettest::Probe;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class NestedTemplateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEchoToStderr(false);
+        assettest::RegisterTestComponents(registry, journal);
+    }
+    void TearDown() override { Log::SetEchoToStderr(true); }
+
+    SceneObject* Build(const char* json) {
+        auto asset = TemplateAsset::FromJson(Json::parse(json), "templates/Outer.json");
+        return Instantiate(*asset, scene, nullptr, registry, assets);
+    }
+
+    testsupport::Journal journal;
+    ComponentRegistry registry;
+    MainThreadQueue queue;
+    AssetStore assets{assettest::StoreRoot(), queue};
+    Scene scene;
+};
+
+TEST_F(NestedTemplateTest, IncludesTheTreeRenamedWithItsOwnReferencesAndOuterOverrides) {
+    SceneObject* outer = Build(R"({"name": "Outer",
+        "components": [{"type": "Probe", "title": "outer", "panel": "first/icon", "label": "second/icon"}],
+        "children": [
+          {"name": "first", "template": "templates/Badge"},
+          {"name": "second", "template": "templates/Badge", "active": true, "position": [1, 2, 3]}]})");
+    ASSERT_TRUE(outer);
+    SceneObject* first = outer->Find("first");
+    SceneObject* second = outer->Find("second");
+    ASSERT_TRUE(first && second);
+    // The included root keeps its own keys unless the node overrides them.
+    EXPECT_FALSE(first->ActiveSelf());
+    EXPECT_EQ(first->GetTransform().LocalPosition(), (Vec3{5, 6, 0}));
+    EXPECT_TRUE(second->ActiveSelf());
+    EXPECT_EQ(second->GetTransform().LocalPosition(), (Vec3{1, 2, 3}));
+    // Each copy's reference points inside that copy.
+    EXPECT_EQ(first->GetComponent<Probe>()->panel.Get(), first->Find("icon"));
+    EXPECT_EQ(second->GetComponent<Probe>()->panel.Get(), second->Find("icon"));
+    // Outer references reach into included trees.
+    Probe* probe = outer->GetComponent<Probe>();
+    EXPECT_EQ(probe->panel.Get(), first->Find("icon"));
+    EXPECT_EQ(probe->label.Get(), second->Find("icon")->GetComponent<Label>());
+}
+
+struct BrokenInclude {
+    const char* what;
+    const char* json;
+    const char* field;
+    const char* reason;
+};
+
+class BrokenIncludes : public NestedTemplateTest, public ::testing::WithParamInterface<BrokenInclude> {};
+
+TEST_P(BrokenIncludes, FailWithoutTouchingTheScene) {
+    try {
+        Build(GetParam().json);
+        FAIL() << "no error";
+    } catch (const TemplateError& e) {
+        EXPECT_EQ(e.Field(), GetParam().field);
+        EXPECT_NE(e.Reason().find(GetParam().reason), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(scene.RootObjects().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenIncludes,
+    ::testing::Values(
+        BrokenInclude{"Missing", R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Nope"}]})",
+                      "template", "missing template \"templates/Nope\""},
+        BrokenInclude{"NotAPath", R"({"name": "Outer", "children": [{"name": "x", "template": 3}]})", "template",
+                      "expected an asset path"},
+        BrokenInclude{"WithChildren",
+                      R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Badge", "children": []}]})",
+                      "children", "not allowed"},
+        BrokenInclude{"UnknownKey",
+                      R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Badge", "colour": 1}]})",
+                      "colour", "unknown key"},
+        BrokenInclude{"IncludesItself", R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Loop"}]})",
+                      "template", "nest more than"}),
+    [](const ::testing::TestParamInfo<BrokenInclude>& info) { return std::string(info.param.what); });
+
+} // namespace
