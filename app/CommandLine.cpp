@@ -35,7 +35,9 @@ std::string UsageText() {
            "  --seconds S          stop after S seconds of game time\n"
            "  --frames N           stop after N frames\n"
            "  --fixed-dt SECONDS   length of one headless step (default 1/60)\n"
-           "  --screenshot FILE    write a PNG of the last frame when the run ends\n";
+           "  --screenshot FILE    write a PNG of the last frame when the run ends\n"
+           "  --script FILE        run an automation script headless (implies --headless),\n"
+           "                       exit 0 when it passes, 1 on a failed check, 2 if it does not parse\n";
 }
 
 ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultAssets,
@@ -79,6 +81,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
             (arg == "--data-dir" ? o.dataDir : o.assetsDir) = dir;
         } else if (arg == "--screenshot") {
             if (!takeValue(o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
+        } else if (arg == "--script") {
+            if (!takeValue(o.script) || o.script.empty()) return fail("--script needs a file name");
         } else if (arg == "--seconds") {
             std::string text;
             double seconds = 0;
@@ -105,6 +109,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
         }
     }
 
+    if (!o.script.empty()) {
+        // The script decides when the run ends.
+        if (o.frames || o.seconds) return fail("--script cannot be combined with --frames or --seconds");
+        o.headless = true;
+    }
     if (o.assetsDir.empty()) o.assetsDir = defaultAssets;
     if (o.dataDir.empty()) {
         if (!xdgDataHome.empty()) o.dataDir = xdgDataHome + "/zavrel";

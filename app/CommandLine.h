@@ -14,6 +14,7 @@ struct Options {
     std::optional<long long> frames;
     double fixedDt = 1.0 / 60.0;
     std::string screenshot; // a PNG of the last frame written at exit; empty: none
+    std::string script;     // automation script run headless; empty: none (sets headless)
 };
 
 struct ParseResult {

@@ -279,3 +279,18 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, ScriptRunsHeadless) {
+    auto r = Parse({"--script", "demo.script"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.options.script, "demo.script");
+    EXPECT_TRUE(r.options.headless) << "a script implies --headless";
+    EXPECT_EQ(Parse({"--script=a.script", "--headless"}).options.script, "a.script");
+    EXPECT_NE(Parse({"--script"}).error.find("--script needs a file name"), std::string::npos);
+    EXPECT_NE(Parse({"--script", "a", "--frames", "3"}).error.find("cannot be combined"), std::string::npos);
+    EXPECT_NE(Parse({"--seconds", "1", "--script", "a"}).error.find("cannot be combined"), std::string::npos);
+}
+
+} // namespace
