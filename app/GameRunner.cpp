@@ -6,6 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include "app/GameScriptHooks.h"
+#include "app/Script.h"
+#include "app/ScriptRunner.h"
 #include "app/WindowRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -15,7 +18,7 @@
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMeasure.h"
-#include "game/core/GameManager.h"
+#include "game/core/FirstScene.h"
 #include "plugin/DesktopAdPlugin.h"
 #include "game/core/GameComponents.h"
 
@@ -38,6 +41,15 @@ bool LimitReached(const Options& options, const engine::TimeState& time) {
 int RunGame(const Options& options) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // A script that does not parse is refused before anything runs.
+    ScriptParseResult script;
+    if (!options.script.empty()) {
+        script = LoadScript(options.script);
+        if (!script.error.empty()) {
+            std::cerr << script.error << "\n";
+            return 2;
+        }
+    }
     if (!fs::is_directory(options.assetsDir, ec)) {
         std::cerr << "zavrel: --assets: '" << options.assetsDir << "' is not a directory\n";
         return 2;
@@ -67,18 +79,38 @@ int RunGame(const Options& options) {
         // closes an advertisement, headless it closes when its countdown ends.
         auto ads = zavrel::plugin::DesktopAdPlugin::Install(/*closesByItself=*/!wantsWindow);
         // The root of the first scene starts every subsystem.
-        engine.GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+        bool booted = true;
+        try {
+            LoadFirstScene(engine);
+        } catch (const std::exception& e) {
+            // Nothing to play without it; the log names the broken spot.
+            engine::Log::Error(e.what());
+            std::cerr << "zavrel: cannot build the first scene: " << e.what() << "\n";
+            exitCode = 1;
+            booted = false;
+        }
         auto finished = [&] { return stopSignal || LimitReached(options, engine.TimeData()); };
-        WindowRunResult windowed = wantsWindow ? RunInWindow(engine, options, finished) : WindowRunResult::NoWindow;
+        WindowRunResult windowed = !booted ? WindowRunResult::Finished
+                                   : wantsWindow ? RunInWindow(engine, options, finished) : WindowRunResult::NoWindow;
         if (windowed == WindowRunResult::NoWindow) {
             if (!options.headless)
                 engine::Log::Info(wantsWindow ? "No window could be opened; running headless" : "No display; running headless");
-            while (!engine.QuitRequested() && !finished()) engine.Step(options.fixedDt);
+            if (!options.script.empty()) {
+                // The script starts on a booted first frame.
+                engine.Step(options.fixedDt);
+                GameScriptHooks hooks(engine, ads);
+                ScriptRunner runner(engine, options.fixedDt, &hooks);
+                runner.SetInterrupt([] { return stopSignal != 0; });
+                exitCode = runner.Run(script.script);
+                if (exitCode != 0) engine::Log::Info(runner.Failure());
+            } else {
+                while (!engine.QuitRequested() && !finished()) engine.Step(options.fixedDt);
+            }
             if (!options.screenshot.empty()) {
                 engine::OffscreenRenderer renderer;
                 engine::DrawList placeholder;
                 renderer.Render(FrameList(engine, placeholder));
-                if (!renderer.SaveScreenshot(options.screenshot)) exitCode = 1;
+                if (!renderer.SaveScreenshot(options.screenshot) && exitCode == 0) exitCode = 1;
             }
         } else if (windowed == WindowRunResult::ScreenshotFailed) {
             exitCode = 1;

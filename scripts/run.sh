@@ -11,5 +11,12 @@ fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/app/zavrel"
 fi
-# No display: a short headless run.
-exec "$build/app/zavrel" --headless --seconds 5
+# No display: the demo, a short automatic session that leaves screenshots.
+shots="${ZAVREL_DEMO_DIR:-$build/demo}"
+mkdir -p "$shots"
+# Only what the demo itself leaves, so a folder given by the user is safe.
+rm -rf "$shots/data" "$shots/state.json" "$shots"/[0-9][0-9]-*.png
+cd "$shots"
+"$build/app/zavrel" --headless --data-dir "$shots/data" --script "$root/scripts/demo.script"
+echo "Demo screenshots: $shots"
+ls "$shots"/*.png

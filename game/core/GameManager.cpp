@@ -13,6 +13,7 @@
 #include "game/core/ConfigManager.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
+#include "game/tree/LoadingWindow.h"
 #include "game/tree/TreeMananger.h"
 #include "game/ui/GuideManager.h"
 #include "game/ui/UIManager.h"
@@ -34,6 +35,7 @@ void GameManager::Fields(engine::FieldBinder& b) {
     b("isOpen", isOpen);
     b("skipADs", skipADs);
     b("isShowLog", isShowLog);
+    b("loadingWindow", loadingWindow);
     b("guideHandRoot", guideHandRoot);
 }
 
@@ -57,6 +59,10 @@ engine::Task<void> GameManager::FirstFrame() {
     // Music first; a missing or broken "bg" leaves the game silent, not stuck.
     co_await KestinCommon::AudioManager::PlayBgm("bg");
     TreeMananger::Instance().Init();
+    if (LoadingWindow* loading = loadingWindow.Get())
+        loading->Begin();
+    else
+        engine::Log::Error("GameManager: no loading window is set, so the main screen never opens");
 }
 
 void GameManager::NoticeChangeOpen(bool b) {

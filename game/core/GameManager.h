@@ -7,6 +7,8 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 
+class LoadingWindow;
+
 // Root component of the first scene: starts every subsystem in a fixed
 // order, holds the global switches and the money-changed notification.
 class GameManager : public engine::Component {
@@ -39,6 +41,7 @@ public:
     // Set when the component is created. Cleared only when that component is
     // destroyed, so nothing reads a freed root after a test world ends.
     static GameManager* Instance;
+    engine::Handle<LoadingWindow> loadingWindow;
     engine::Handle<engine::SceneObject> guideHandRoot;
     engine::Event<bool> isOpenAction;
 

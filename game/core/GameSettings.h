@@ -13,6 +13,8 @@ struct GameSettings {
     // The advertising plug-in's class. How the desktop plug-in behaves is
     // read by the plug-in itself from the same asset.
     std::string pluginClassName = "org.zavrel.quillon.QuillonPlugin";
+    // The video link the menu window copies to the clipboard.
+    std::string menuVideoLink = "https://zavrel.example.org/video";
 
     template <class V>
     void Fields(V& v) {
@@ -21,6 +23,7 @@ struct GameSettings {
         v("isShowLog", isShowLog);
         v("feedbackBaseUrl", feedbackBaseUrl);
         v("pluginClassName", pluginClassName);
+        v("menuVideoLink", menuVideoLink);
     }
 
     // The current engine's settings, read once per asset store; defaults

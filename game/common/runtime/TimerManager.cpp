@@ -68,6 +68,8 @@ void TimerManager::Awake() {
     engine::Engine* engine = engine::Engine::Current();
     // Only the engine that owns this scene is sure to outlive it.
     if (!engine || &engine->GetScene() != GetScene()) return;
+    // One placed in the scene is the scheduler; none is made on demand then.
+    if (!Live()) _instance = engine::Handle<TimerManager>(this);
     focusSource = engine;
     focusSubscription = engine->focusChanged.Subscribe([this](bool focused) { OnFocusChanged(focused); });
 }

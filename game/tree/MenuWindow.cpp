@@ -1,0 +1,18 @@
+#include "game/tree/MenuWindow.h"
+
+#include "engine/platform/sdl/Clipboard.h"
+#include "game/core/ConfigExtension.h"
+#include "game/core/GameSettings.h"
+#include "game/ui/TipWindow.h"
+
+MenuWindow::MenuWindow() {
+    RegisterMessage("CopyClick", [this](const std::string&) { CopyClick(); });
+    RegisterMessage("Close", [this](const std::string&) { FinishWindow(); });
+}
+
+void MenuWindow::CopyClick() {
+    // Without a window the engine keeps the text in-process.
+    engine::SetClipboardText(GameSettings::Current().menuVideoLink);
+    if (TipWindow::Instance) TipWindow::Instance->Show(ConfigExtension::ToMsg(9), 0, {});
+    FinishWindow();
+}

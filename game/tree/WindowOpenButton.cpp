@@ -1,0 +1,37 @@
+#include "game/tree/WindowOpenButton.h"
+
+#include "engine/assets/FieldBinder.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "game/ui/UIManager.h"
+
+namespace {
+
+engine::Task<void> OpenNamed(std::string name) {
+    co_await UIManager::Instance().OpenWindowReturnWin(std::move(name), false, false);
+}
+
+} // namespace
+
+void WindowOpenButton::Fields(engine::FieldBinder& b) { b("windowName", windowName); }
+
+void WindowOpenButton::Awake() {
+    engine::Button* button = GetGameObject()->GetComponent<engine::Button>();
+    if (!button) {
+        engine::Log::Error("WindowOpenButton on \"" + GetGameObject()->Name() + "\": no Button on the object");
+        return;
+    }
+    engine::Handle<WindowOpenButton> self(this);
+    button->onClick += [self] {
+        if (WindowOpenButton* b = self.Get()) b->Open();
+    };
+}
+
+void WindowOpenButton::Open() {
+    if (windowName.empty()) {
+        engine::Log::Error("WindowOpenButton on \"" + GetGameObject()->Name() + "\": no window name");
+        return;
+    }
+    if (engine::Engine* engine = engine::Engine::Current()) engine->StartRoutine(OpenNamed(windowName));
+}
