@@ -108,8 +108,7 @@ int RunGame(const Options& options) {
             }
             if (!options.screenshot.empty()) {
                 engine::OffscreenRenderer renderer;
-                engine::DrawList placeholder;
-                renderer.Render(FrameList(engine, placeholder));
+                renderer.Render(FrameList(engine));
                 if (!renderer.SaveScreenshot(options.screenshot) && exitCode == 0) exitCode = 1;
             }
         } else if (windowed == WindowRunResult::ScreenshotFailed) {

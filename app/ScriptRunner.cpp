@@ -190,8 +190,7 @@ std::string ScriptRunner::Screenshot(const std::string& file) {
     if (!CreateParentFolders(file, error)) return error;
     if (!renderer) renderer = std::make_unique<engine::OffscreenRenderer>();
     if (!renderer->Ok()) return "no offscreen renderer (see the log)";
-    engine::DrawList placeholder;
-    renderer->Render(FrameList(engine, placeholder));
+    renderer->Render(FrameList(engine));
     if (!renderer->SaveScreenshot(file)) return "cannot write '" + file + "'";
     return {};
 }

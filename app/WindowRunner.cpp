@@ -24,60 +24,6 @@ constexpr double MaxStep = 0.1;
 constexpr double PacedFrame = 1.0 / 60.0;
 constexpr double UnsyncedFrame = 1.0 / 250.0;
 
-engine::Color Mix(engine::Color a, engine::Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-engine::DrawItem Box(engine::Vec2 centre, engine::Vec2 size, engine::Color color, float rotation = 0) {
-    engine::DrawItem item;
-    item.transform = engine::Affine2D::Compose(centre, rotation, {1, 1});
-    item.rect = {size * -0.5f, size};
-    item.color = color;
-    return item;
-}
-
-engine::DrawItem Label(engine::Vec2 centre, const char* text, float fontSize, engine::Color color) {
-    engine::DrawItem item = Box(centre, {680, fontSize * 1.6f}, color);
-    item.kind = engine::DrawItem::Kind::Text;
-    item.runs = {{text, color}};
-    item.fontSize = fontSize;
-    return item;
-}
-
-void PlaceholderScene(float time, engine::DrawList& list) {
-    list.canvasSize = {720, 1280};
-    list.clearColor = {0.55f, 0.8f, 0.45f, 1};
-    list.items.clear();
-
-    // Sky, banded from the zenith down to the horizon.
-    constexpr int bands = 48;
-    constexpr float horizon = -260, top = 640;
-    const engine::Color zenith{0.24f, 0.52f, 0.9f, 1}, haze{0.78f, 0.9f, 0.98f, 1};
-    float bandHeight = (top - horizon) / bands;
-    for (int i = 0; i < bands; ++i) {
-        float y = top - (i + 0.5f) * bandHeight;
-        list.items.push_back(Box({0, y}, {720, bandHeight + 1}, Mix(zenith, haze, (i + 0.5f) / bands)));
-    }
-    // Sun: two squares make an eight-pointed star.
-    list.items.push_back(Box({220, 470}, {110, 110}, {1, 0.86f, 0.35f, 1}, time * 10));
-    list.items.push_back(Box({220, 470}, {110, 110}, {1, 0.86f, 0.35f, 1}, 45 + time * 10));
-    // Ground.
-    list.items.push_back(Box({0, -450}, {720, 380}, {0.42f, 0.72f, 0.33f, 1}));
-    list.items.push_back(Box({0, -262}, {720, 8}, {0.34f, 0.6f, 0.27f, 1}));
-
-    // The tree, swaying a little.
-    float sway = 3.0f * std::sin(time * 1.6f);
-    list.items.push_back(Box({0, -140}, {56, 260}, {0.45f, 0.29f, 0.16f, 1}));
-    const engine::Color leaves[] = {{0.16f, 0.5f, 0.2f, 1}, {0.2f, 0.6f, 0.24f, 1}, {0.27f, 0.68f, 0.3f, 1}};
-    const engine::Vec2 clumps[] = {{-70, 10}, {70, 10}, {0, 90}};
-    for (int i = 0; i < 3; ++i) {
-        list.items.push_back(Box(clumps[i], {150, 150}, leaves[i], 45 + sway * (0.6f + 0.3f * i)));
-    }
-
-    list.items.push_back(Label({0, 380}, "Zavrel", 110, {1, 1, 1, 1}));
-    list.items.push_back(Label({0, 290}, "Tap the tree", 40, {0.12f, 0.22f, 0.4f, 1}));
-}
-
 // The UI's router queues what the player does; it handles it in the frame's
 // input step.
 class RouterSink : public engine::IPointerSink {
@@ -168,12 +114,7 @@ bool WantsWindow(const Options& options) {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
-const engine::DrawList& FrameList(engine::Engine& engine, engine::DrawList& placeholder) {
-    engine::UISystem& ui = engine::UISystem::Of(engine);
-    if (!ui.RootCanvases().empty()) return ui.LastDrawList();
-    PlaceholderScene(static_cast<float>(engine.TimeData().unscaledTime), placeholder);
-    return placeholder;
-}
+const engine::DrawList& FrameList(engine::Engine& engine) { return engine::UISystem::Of(engine).LastDrawList(); }
 
 WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, const std::function<bool()>& finished) {
     auto window = engine::WindowRenderer::Open("Zavrel", 450, 800);
@@ -181,8 +122,7 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
 
     engine::UISystem& ui = engine::UISystem::Of(engine);
     RouterSink toUi(ui.Input());
-    engine::DrawList placeholder;
-    const engine::DrawList* shown = &placeholder;
+    const engine::DrawList* shown = &FrameList(engine);
 
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 previous = SDL_GetPerformanceCounter();
@@ -195,7 +135,7 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
         // The canvas scalers fit the drawable, which may have been resized.
         ui.SetScreenSize(window->OutputSize());
         engine.Step(step);
-        shown = &FrameList(engine, placeholder);
+        shown = &FrameList(engine);
         window->Render(*shown);
         window->Present();
 

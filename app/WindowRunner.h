@@ -14,9 +14,8 @@ namespace zavrel {
 // (DISPLAY or WAYLAND_DISPLAY).
 bool WantsWindow(const Options& options);
 
-// The list the last frame drew: the UI's once it has a root canvas, before
-// that a placeholder scene made in `placeholder`.
-const engine::DrawList& FrameList(engine::Engine& engine, engine::DrawList& placeholder);
+// The list the last frame drew.
+const engine::DrawList& FrameList(engine::Engine& engine);
 
 enum class WindowRunResult { NoWindow, Finished, ScreenshotFailed };
 

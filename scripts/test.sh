@@ -11,4 +11,8 @@ else
   "$root/scripts/build.sh"
 fi
 build="${BUILD_DIR:-$root/build}"
+# Without a display the window tests run in a virtual one.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+  exec xvfb-run -a ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+fi
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -197,7 +197,7 @@ struct PointerLog : engine::IPointerSink {
     void OnKey(int) override {}
 };
 
-// Runs only where a display is present (xvfb-run in CI).
+// Runs only where a display is present (scripts/test.sh provides a virtual one).
 TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     zavrel::Options options;
     if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
@@ -205,6 +205,8 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     options.screenshot = shot.string();
 
     engine::Engine engine;
+    // A bright canvas, so the picture shows where it sits between the bars.
+    engine::UISystem::Of(engine).clearColor = {0.9f, 0.9f, 0.9f, 1};
     PointerLog pointer;
     engine::SetPointerSink(&pointer);
     // What a player does, a frame at a time, as the window system reports it.
