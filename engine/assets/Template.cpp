@@ -1,6 +1,7 @@
 #include "engine/assets/Template.h"
 
 #include <memory>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -85,29 +86,8 @@ private:
     }
 
     void Configure(SceneObject& object, const Json& node, const std::string& path) {
-        // The object's own keys go through a binder too, for the same value
-        // rules and messages as fields.
-        FieldBinder keys(node, &assets);
-        keys.MarkUsed("name");
-        std::optional<bool> active;
-        std::optional<Vec3> position;
-        std::optional<Vec3> scale = object.GetTransform().LocalScale();
-        std::optional<float> rotation;
-        keys("active", active);
-        keys("position", position);
-        keys("scale", scale);
-        keys("rotation", rotation);
         // Read in place below: component binders keep pointers into the asset's JSON.
-        for (const char* key : {"rect", "components", "children"}) keys.MarkUsed(key);
-        if (keys.HasErrors()) Fail(path, {}, keys.Errors().front().field, keys.Errors().front().message);
-        for (const auto& key : keys.UnusedKeys()) Fail(path, {}, key, "unknown key");
-
-        Transform& transform = object.GetTransform();
-        if (active) object.SetActive(*active);
-        if (position) transform.SetLocalPosition(*position);
-        if (scale) transform.SetLocalScale(*scale);
-        if (rotation) transform.SetLocalRotation(*rotation);
-        if (const Json* rect = Member(node, "rect")) ApplyRect(transform, *rect, path);
+        ApplyPlacement(object, node, path, {"components", "children"});
 
         if (const Json* list = Member(node, "components")) {
             if (!list->is_array())
@@ -148,24 +128,29 @@ private:
         if (!nested) Fail(path, {}, "template", "missing template \"" + included + "\"");
         std::unique_ptr<SceneObject> root = Builder(*nested, registry, assets, depth + 1).Build();
         root->SetName(name);
-        Json placement = node;
-        placement.erase("template");
         // The included root's own keys stay unless this node overrides them.
-        ConfigurePlacement(*root, placement, path);
+        ApplyPlacement(*root, node, path, {"template"});
         return root;
     }
 
-    void ConfigurePlacement(SceneObject& object, const Json& node, const std::string& path) {
+    // The object's own keys (active, position, scale, rotation, rect) go
+    // through a binder too, for the same value rules and messages as fields;
+    // any other key but `alsoAllowed` is an error.
+    void ApplyPlacement(SceneObject& object, const Json& node, const std::string& path,
+                        std::initializer_list<const char*> alsoAllowed) {
         FieldBinder keys(node, &assets);
         keys.MarkUsed("name");
+        keys.MarkUsed("rect");
+        for (const char* key : alsoAllowed) keys.MarkUsed(key);
         std::optional<bool> active;
-        std::optional<Vec3> position, scale;
+        std::optional<Vec3> position;
+        // Seeded, so a two-value scale keeps the object's z.
+        std::optional<Vec3> scale = object.GetTransform().LocalScale();
         std::optional<float> rotation;
         keys("active", active);
         keys("position", position);
         keys("scale", scale);
         keys("rotation", rotation);
-        keys.MarkUsed("rect");
         if (keys.HasErrors()) Fail(path, {}, keys.Errors().front().field, keys.Errors().front().message);
         for (const auto& key : keys.UnusedKeys()) Fail(path, {}, key, "unknown key");
         Transform& transform = object.GetTransform();
