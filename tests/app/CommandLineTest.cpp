@@ -18,6 +18,7 @@
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
+#include "support/SystemLibraryLeaks.h"
 
 using zavrel::ParseCommandLine;
 
@@ -247,7 +248,11 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
             SDL_PushEvent(&e);
         }
     });
-    auto result = zavrel::RunInWindow(engine, options, [&] { return engine.TimeData().frameCount >= 300; });
+    zavrel::WindowRunResult result;
+    {
+        testsupport::IgnoreSystemLibraryLeaks systemLibraries;
+        result = zavrel::RunInWindow(engine, options, [&] { return engine.TimeData().frameCount >= 300; });
+    }
     engine::SetPointerSink(nullptr);
 
     EXPECT_EQ(result, zavrel::WindowRunResult::Finished);

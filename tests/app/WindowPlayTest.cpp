@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/WindowRunner.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/CanvasViewport.h"
+#include "engine/ui/InputRouter.h"
+#include "game/core/PlayerMananger.h"
+#include "game/ui/GuideState.h"
+#include "support/GameWorld.h"
+#include "support/SystemLibraryLeaks.h"
+
+namespace {
+
+SDL_Window* GameWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "Zavrel") return w;
+    return nullptr;
+}
+
+// The main loop played with the mouse in the real window: ten clicks on the
+// tree, as the window system reports them, give ten energy and fill a stage
+// of the bar, whose offer comes up in the prize window. Runs only where a
+// display is present (scripts/test.sh provides a virtual one).
+TEST(WindowPlay, MouseClicksOnTheTreeGiveEnergyAndBringUpAnOffer) {
+    zavrel::Options options;
+    if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
+    testsupport::GameWorld game;
+    ASSERT_TRUE(game.Boot());
+    // No check-in or tutorial step in the way of the offer.
+    PlayerMananger::Instance().dailyCheckModule.CheckToday();
+    game.Player().guideState = GuideState::complete;
+    game.Root().NoticeChangeOpen(true);
+
+    engine::Engine& engine = *game.world.engine;
+    int clicks = 0;
+    int framesAfter = 0;
+    double lastClick = -1;
+    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+        double now = engine.TimeData().time;
+        // Apart by more than the tree's 0.1 s tap lock.
+        if (clicks >= 10 || now - lastClick < 0.15) return;
+        SDL_Window* window = GameWindow();
+        engine::SceneObject* tree = game.Find("MainUIWindow//btn_Click");
+        if (!window || !tree) return;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        engine::Vec2 at = engine::CanvasViewport{{static_cast<float>(width), static_cast<float>(height)}}.CanvasToScreen(
+            engine::InputRouter::CentreOf(tree));
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(window);
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = static_cast<int>(at.x);
+            e.button.y = static_cast<int>(at.y);
+            SDL_PushEvent(&e);
+        }
+        ++clicks;
+        lastClick = now;
+    });
+    zavrel::WindowRunResult result;
+    {
+        testsupport::IgnoreSystemLibraryLeaks systemLibraries;
+        result = zavrel::RunInWindow(engine, options, [&] {
+            return (clicks >= 10 && ++framesAfter > 30) || engine.TimeData().frameCount > 20000;
+        });
+    }
+
+    EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
+    EXPECT_EQ(game.Player().exp, 10) << "every click reached the tree";
+    EXPECT_EQ(game.Player().processNum, 10);
+    EXPECT_TRUE(game.Active("PrizeWindow")) << "the tenth tap's offer is up";
+    EXPECT_EQ(game.TextOf("MainUIWindow//txt_currexp"), "Energy.10");
+}
+
+} // namespace
