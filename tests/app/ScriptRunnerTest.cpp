@@ -22,6 +22,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
+#include "../engine/ui/UiTestSupport.h"
 #include "support/TestWorld.h"
 
 using engine::SceneObject;
@@ -178,13 +179,7 @@ protected:
     }
 
     SceneObject* Node(const std::string& name, Vec2 centre, Vec2 size, SceneObject* parent = nullptr) {
-        SceneObject* o = world.engine->GetScene().CreateObject(name, parent ? parent : canvas);
-        auto& t = o->GetTransform();
-        t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        t.SetPivot({0.5f, 0.5f});
-        t.SetAnchoredPosition(centre);
-        t.SetSizeDelta(size);
-        return o;
+        return uitest::PlaceNode(world.engine->GetScene(), name, centre, size, parent ? parent : canvas);
     }
     SceneObject* Button(const std::string& name, Vec2 centre, int& clicks) {
         SceneObject* o = Node(name, centre, {200, 80});

@@ -24,6 +24,18 @@ using engine::Vec2;
 
 constexpr double frame = 1.0 / 60;
 
+// A rectangle of `size` centred at `centre` in `parent`.
+inline SceneObject* PlaceNode(engine::Scene& scene, const std::string& name, Vec2 centre, Vec2 size,
+                              SceneObject* parent) {
+    SceneObject* o = scene.CreateObject(name, parent);
+    auto& t = o->GetTransform();
+    t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    t.SetPivot({0.5f, 0.5f});
+    t.SetAnchoredPosition(centre);
+    t.SetSizeDelta(size);
+    return o;
+}
+
 // A running engine with one root canvas of the reference size that catches
 // the pointer, and helpers to put rectangles on it.
 class UiWorld : public ::testing::Test {
@@ -47,13 +59,7 @@ public:
     // when none is given).
     SceneObject* Node(const std::string& name, Vec2 centre = {0, 0}, Vec2 size = {100, 100},
                       SceneObject* parent = nullptr) {
-        SceneObject* o = scene().CreateObject(name, parent ? parent : canvas);
-        auto& t = o->GetTransform();
-        t.SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        t.SetPivot({0.5f, 0.5f});
-        t.SetAnchoredPosition(centre);
-        t.SetSizeDelta(size);
-        return o;
+        return PlaceNode(scene(), name, centre, size, parent ? parent : canvas);
     }
     engine::Image* AddImage(const std::string& name, Vec2 centre, Vec2 size, Color color = Color::White(),
                             SceneObject* parent = nullptr) {
