@@ -15,6 +15,12 @@ struct GameSettings {
     std::string pluginClassName = "org.zavrel.quillon.QuillonPlugin";
     // The video link the menu window copies to the clipboard.
     std::string menuVideoLink = "https://zavrel.example.org/video";
+    // The mail-service domain of the leaderboard's made-up entries.
+    std::string rankMailDomain = "gmail.com";
+    // The feedback record's application id and its fixed user id and mobile.
+    std::string appId = "org.zavrel.game";
+    std::string feedbackUserId = "100001";
+    std::string feedbackMobile = "1000000001";
 
     template <class V>
     void Fields(V& v) {
@@ -24,6 +30,10 @@ struct GameSettings {
         v("feedbackBaseUrl", feedbackBaseUrl);
         v("pluginClassName", pluginClassName);
         v("menuVideoLink", menuVideoLink);
+        v("rankMailDomain", rankMailDomain);
+        v("appId", appId);
+        v("feedbackUserId", feedbackUserId);
+        v("feedbackMobile", feedbackMobile);
     }
 
     // The current engine's settings, read once per asset store; defaults
