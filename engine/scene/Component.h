@@ -85,6 +85,7 @@ private:
     bool enabledActive = false;
     bool started = false;
     bool destroyMarked = false;
+    bool destroyRequested = false;
     bool destroyDone = false;
     std::int32_t updateSlot = -1;
     std::int32_t lateSlot = -1;

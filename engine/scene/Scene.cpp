@@ -271,10 +271,31 @@ void Scene::MarkForDestroy(SceneObject* object) {
     }
 }
 
+void Scene::RemarkAfterMove(SceneObject* object) {
+    SceneObject* parent = object->parent;
+    const bool parentDoomed = parent && !parent->isSceneRoot && parent->destroyMarked;
+    if (!parentDoomed && !object->destroyMarked) return;
+    std::vector<std::pair<SceneObject*, bool>> stack{{object, parentDoomed}};
+    while (!stack.empty()) {
+        auto [o, inherited] = stack.back();
+        stack.pop_back();
+        const bool doomed = inherited || o->destroyRequested;
+        o->destroyMarked = doomed;
+        o->Token()->destroying = doomed;
+        for (auto& c : o->components) {
+            const bool gone = doomed || c->destroyRequested;
+            c->destroyMarked = gone;
+            c->Token()->destroying = gone;
+        }
+        for (auto& child : o->children) stack.push_back({child.get(), doomed});
+    }
+}
+
 void Scene::Destroy(SceneObject* object) {
     if (!object || object->destroyMarked) return;
     if (object->isSceneRoot) throw std::logic_error("A scene root cannot be destroyed");
     if (object->scene != this) throw std::logic_error("Destroy of an object that is not in this scene");
+    object->destroyRequested = true;
     MarkForDestroy(object);
     destroyQueue.push_back({object->Token(), object, nullptr});
 }
@@ -282,6 +303,7 @@ void Scene::Destroy(SceneObject* object) {
 void Scene::Destroy(Component* component) {
     if (!component || component->destroyMarked) return;
     if (component->GetScene() != this) throw std::logic_error("Destroy of a component that is not in this scene");
+    component->destroyRequested = true;
     component->destroyMarked = true;
     component->Token()->destroying = true;
     destroyQueue.push_back({component->Token(), nullptr, component});

@@ -79,6 +79,9 @@ private:
     void CompactLists();
 
     void MarkForDestroy(SceneObject* object);
+    // A moved object is doomed exactly when it or its new parent is: it
+    // leaves a subtree marked for destruction alive, and goes with one it joins.
+    void RemarkAfterMove(SceneObject* object);
     void DestroyObjectNow(SceneObject* object);
     void DestroyComponentNow(Component* component);
     void CallOnDestroy(SceneObject* object);

@@ -98,7 +98,10 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
 
     Scene* newScene = target->scene;
     if (newScene != scene) SetSceneRecursive(newScene);
-    if (scene) scene->UpdateActivity(this);
+    if (scene) {
+        scene->RemarkAfterMove(this);
+        scene->UpdateActivity(this);
+    }
 }
 
 SceneObject* SceneObject::AddChild(std::unique_ptr<SceneObject> child, bool worldPositionStays) {

@@ -142,6 +142,9 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = false;
     bool destroyMarked = false;
+    // Destroy was called on this very object; the others are marked only
+    // for being below one, and leave the doomed subtree if moved out of it.
+    bool destroyRequested = false;
     bool dying = false;
     bool isSceneRoot = false;
 };

@@ -220,6 +220,36 @@ TEST_F(LifecycleTest, DestroyCascadesAndRepeatsUntilQuiet) {
     EXPECT_EQ(engine.GetScene().RootObjects().size(), 0u);
 }
 
+// Destruction takes the hierarchy as it is when the queue is flushed: a
+// child moved out of a doomed parent first lives on (drawn and updated), one
+// moved under it goes with it, and one destroyed itself stays destroyed.
+TEST_F(LifecycleTest, MovingOutOfOrIntoADoomedParentDecidesAtTheFlush) {
+    Recorder* doomed = Make("doomed");
+    Recorder* rescued = Make("rescued", doomed->GetGameObject());
+    Recorder* alsoDestroyed = Make("alsoDestroyed", doomed->GetGameObject());
+    Recorder* joiner = Make("joiner");
+    Recorder* keeper = Make("keeper");
+    Handle<Recorder> rescuedHandle(rescued), alsoHandle(alsoDestroyed), joinerHandle(joiner);
+    engine.Step(dt);
+
+    engine.GetScene().Destroy(alsoDestroyed->GetGameObject());
+    engine.GetScene().Destroy(doomed->GetGameObject());
+    rescued->GetGameObject()->SetParent(keeper->GetGameObject());
+    alsoDestroyed->GetGameObject()->SetParent(keeper->GetGameObject());
+    joiner->GetGameObject()->SetParent(doomed->GetGameObject());
+    EXPECT_FALSE(rescued->GetGameObject()->IsDestroying());
+    EXPECT_FALSE(rescued->IsDestroying());
+    EXPECT_TRUE(alsoDestroyed->IsDestroying());
+    EXPECT_TRUE(joiner->GetGameObject()->IsDestroying());
+    journal.Clear();
+    engine.Step(dt);
+
+    EXPECT_TRUE(rescuedHandle);
+    EXPECT_FALSE(alsoHandle);
+    EXPECT_FALSE(joinerHandle);
+    EXPECT_EQ(journal.With("rescued"), (Lines{"rescued:Update", "rescued:LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, ExceptionInOneComponentDoesNotStopTheFrame) {
     std::vector<engine::LogMessage> logged;
     auto id = engine::Log::AddListener([&](const engine::LogMessage& m) { logged.push_back(m); });
