@@ -1,5 +1,7 @@
 #include "game/rewards/DailyCheckModule.h"
 
+#include <algorithm>
+
 #include "engine/core/Clock.h"
 #include "game/core/GameConfig.h"
 #include "game/core/PlayerData.h"
@@ -7,9 +9,7 @@
 void DailyCheckModule::Init(const std::vector<std::any>& p) {
     playerData = std::any_cast<PlayerData*>(p.at(0));
     configs = std::any_cast<const std::vector<DailyCheckConfig>*>(p.at(1));
-    // A broken streak or a finished cycle starts over, only at start-up.
-    if (IsDiscontinuous() || (playerData->dailyCheck_checkDays == dailyCheckInterval && !IsCheckedToday()))
-        playerData->dailyCheck_checkDays = 0;
+    ApplyCycleReset();
 }
 
 bool DailyCheckModule::isNewUser() const { return playerData->dailyCheck_NewUserFirstNotAD <= 0; }
@@ -24,10 +24,30 @@ std::int64_t DailyCheckModule::WholeDaysSinceLast() const {
 
 bool DailyCheckModule::IsDiscontinuous() const { return WholeDaysSinceLast() > 1; }
 
-bool DailyCheckModule::IsCheckedToday() const { return WholeDaysSinceLast() == 0; }
+bool DailyCheckModule::IsCheckedToday() const {
+    // Within a day before the last check-in the truncation gives 0 as well;
+    // further back it is negative, which is "today" too.
+    return engine::Clock::LocalTicks() - lastDateTime() < engine::Clock::TicksPerDay;
+}
 
 void DailyCheckModule::CheckToday() {
     playerData->dailyCheck_checkDays += 1;
     playerData->dailyCheck_NewUserFirstNotAD = 1;
     playerData->dailyCheck_LastTimeTick = engine::Clock::LocalTicks();
+}
+
+int DailyCheckModule::CycleLength() const {
+    const int listed = configs ? static_cast<int>(std::min<std::size_t>(configs->size(), dailyCheckInterval)) : 0;
+    return listed;
+}
+
+void DailyCheckModule::ApplyCycleReset() {
+    if (IsDiscontinuous() || (playerData->dailyCheck_checkDays >= CycleLength() && !IsCheckedToday()))
+        playerData->dailyCheck_checkDays = 0;
+}
+
+std::optional<double> DailyCheckModule::DueReward() const {
+    const int day = playerData->dailyCheck_checkDays;
+    if (IsCheckedToday() || day < 0 || day >= CycleLength()) return std::nullopt;
+    return (*configs)[static_cast<std::size_t>(day)].money;
 }

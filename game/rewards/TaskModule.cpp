@@ -1,7 +1,9 @@
 #include "game/rewards/TaskModule.h"
 
 #include <algorithm>
+#include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/GameConfig.h"
@@ -31,21 +33,44 @@ bool TaskModule::CanCompleteTask(int index) const {
     if (!ValidSlot(index)) return false;
     const TaskConfig::Task* task = ConfigExtension::ToTask(playerData->taskIdList[index]);
     // A slot whose id names no task can never be collected.
-    return task && playerData->taskProcess[index] >= task->target;
+    if (!task) return false;
+    // A target of zero would pay on every tap.
+    if (task->target <= 0) {
+        engine::Log::Error("TaskModule: task " + std::to_string(task->id) + " has a target of " +
+                           std::to_string(task->target) + "; it cannot be collected until the configuration is fixed");
+        return false;
+    }
+    return playerData->taskProcess[index] >= task->target;
 }
 
 void TaskModule::Complete(int index) {
     if (!ValidSlot(index)) return;
     const TaskConfig::Task* task = ConfigExtension::ToTask(playerData->taskIdList[index]);
     double award = task ? task->awardsNum : 0.0;
-    // Ids 1 .. rows-1: the engine's integer range excludes its upper bound.
-    playerData->taskIdList[index] = engine::Random::Range(1, static_cast<int>(configs->list.size()));
+    playerData->taskIdList[index] = DrawTaskId(playerData->taskIdList[index]);
     playerData->taskProcess[index] = 0;
     AddCompleteBigAwardsTaskProcess();
     playerData->money += award;
 }
 
-bool TaskModule::CanCompleteBigAwardsTask() const { return playerData->awardsProcess >= configs->needAwardsNum; }
+int TaskModule::DrawTaskId(int oldId) const {
+    // Any catalogue id from 1: with the usual ids 0 .. rows-1 this is the
+    // range 1 .. rows-1, and an id that names nothing is never drawn.
+    std::vector<int> ids;
+    for (const auto& task : configs->list)
+        if (task.id >= 1) ids.push_back(task.id);
+    if (ids.empty()) return oldId;
+    return ids[static_cast<std::size_t>(engine::Random::Range(0, static_cast<int>(ids.size())))];
+}
+
+bool TaskModule::CanCompleteBigAwardsTask() const {
+    if (configs->needAwardsNum <= 0) {
+        engine::Log::Error("TaskModule: needAwardsNum is " + std::to_string(configs->needAwardsNum) +
+                           "; the big award cannot be collected until the configuration is fixed");
+        return false;
+    }
+    return playerData->awardsProcess >= configs->needAwardsNum;
+}
 
 void TaskModule::CompleteBigAwards() {
     playerData->awardsProcess = 0;

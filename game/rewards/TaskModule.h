@@ -16,9 +16,11 @@ public:
     // p[0]: PlayerData*, p[1]: const TaskConfig*.
     void Init(const std::vector<std::any>& p) override;
 
+    // False, with an error line, for a task whose target is not positive.
     bool CanCompleteTask(int index) const;
     // Collects a slot: pays its award, draws a new task, advances the big award. Does not save.
     void Complete(int index);
+    // False, with an error line, when needAwardsNum is not positive.
     bool CanCompleteBigAwardsTask() const;
     // Does not save.
     void CompleteBigAwards();
@@ -29,6 +31,7 @@ public:
 
 private:
     bool ValidSlot(int index) const;
+    int DrawTaskId(int oldId) const;
 
     PlayerData* playerData = nullptr;
     const TaskConfig* configs = nullptr;

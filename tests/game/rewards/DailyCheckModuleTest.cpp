@@ -76,3 +76,66 @@ TEST_F(DailyCheckTest, FinishedCycleRestartsAtTheNextStartUpADayLater) {
 }
 
 } // namespace
+
+namespace {
+
+// Moving the clock back never hands out another day: until 24 hours after
+// the stored check-in nothing is due, and the streak stays as it was.
+TEST_F(DailyCheckTest, ClockMovedBackCountsAsCheckedToday) {
+    Restart();
+    module.CheckToday();
+    Hours(25);
+    module.CheckToday();
+    ASSERT_EQ(module.checkedDays(), 2);
+    for (double back : {-1.0, -23.0, -25.0, -24.0 * 30}) {
+        SCOPED_TRACE(back);
+        Hours(back);
+        EXPECT_TRUE(module.IsCheckedToday());
+        EXPECT_FALSE(module.IsDiscontinuous());
+        EXPECT_FALSE(module.DueReward().has_value());
+        Restart();
+        EXPECT_EQ(module.checkedDays(), 2) << "neither reset nor advanced";
+        Hours(-back);
+    }
+    Hours(24);
+    EXPECT_DOUBLE_EQ(module.DueReward().value_or(-1), configs[2].money) << "due again a day after the stored time";
+}
+
+// The reset rule also runs while the game stays open, wherever a check-in is
+// offered: a finished cycle and a broken streak pay day 1 again.
+TEST_F(DailyCheckTest, ResetAppliesWhileRunning) {
+    Restart();
+    for (int day = 0; day < 7; ++day) {
+        module.CheckToday();
+        Hours(25);
+    }
+    EXPECT_FALSE(module.DueReward().has_value()) << "no eighth day before the reset";
+    module.ApplyCycleReset();
+    EXPECT_EQ(module.checkedDays(), 0);
+    EXPECT_DOUBLE_EQ(module.DueReward().value_or(-1), configs[0].money);
+
+    module.CheckToday();
+    module.CheckToday();
+    Hours(49);
+    module.ApplyCycleReset();
+    EXPECT_EQ(module.checkedDays(), 0) << "a gap of two days starts over";
+}
+
+TEST_F(DailyCheckTest, NoCheckInBeyondAShortConfiguration) {
+    configs.resize(3);
+    Restart();
+    for (int day = 0; day < 3; ++day) {
+        ASSERT_TRUE(module.DueReward().has_value()) << day;
+        module.CheckToday();
+        Hours(25);
+    }
+    EXPECT_EQ(module.CycleLength(), 3);
+    module.ApplyCycleReset();
+    EXPECT_DOUBLE_EQ(module.DueReward().value_or(-1), configs[0].money) << "the short cycle starts over";
+
+    configs.clear();
+    Restart();
+    EXPECT_FALSE(module.DueReward().has_value()) << "nothing to pay from an empty list";
+}
+
+} // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/core/Random.h"
 #include "game/core/GameConfig.h"
 #include "game/core/PlayerData.h"
@@ -79,6 +84,53 @@ TEST_F(TaskModuleTest, UnknownTaskIdIsLeftAloneNotFatal) {
     EXPECT_EQ(data.taskProcess[4], 0);
     EXPECT_EQ(data.taskProcess[0], std::min(2, TaskIn(0).target));
     EXPECT_FALSE(module.CanCompleteTask(4));
+}
+
+} // namespace
+
+namespace {
+
+std::string ConfigFixture(const std::string& name) { return std::string(ZAVREL_TEST_FIXTURES) + "/config/" + name; }
+
+// A requirement of zero or less would pay on every tap; such a task or big
+// award cannot be collected and the configuration error is logged.
+TEST(TaskModuleConfigTest, NonPositiveRequirementsAreRefused) {
+    for (auto [fixture, requirement] : {std::pair{"tasks-zero", 0}, std::pair{"tasks-negative", -3}}) {
+        SCOPED_TRACE(fixture);
+        testsupport::TestWorld world(ConfigFixture(fixture));
+        PlayerData data;
+        TaskModule module;
+        module.Init({&data, &ConfigManager::gameConfig().taskConfig});
+        data.awardsProcess = 5;
+
+        EXPECT_FALSE(module.CanCompleteTask(0));
+        EXPECT_FALSE(module.CanCompleteBigAwardsTask());
+        EXPECT_TRUE(world.Logged("task 0 has a target of " + std::to_string(requirement), engine::LogKind::Error));
+        EXPECT_TRUE(world.Logged("needAwardsNum is " + std::to_string(requirement), engine::LogKind::Error));
+    }
+}
+
+// New tasks come from the ids the catalogue really has, from 1 up; with none
+// the slot keeps its task rather than taking an id that names nothing.
+TEST(TaskModuleConfigTest, NewTasksAreDrawnAmongExistingIds) {
+    struct Case {
+        const char* fixture;
+        std::vector<int> allowed;
+    };
+    for (const Case& c : {Case{"tasks-sparse", {5, 9}}, Case{"tasks-single", {0}}, Case{"tasks-one", {3}}}) {
+        SCOPED_TRACE(c.fixture);
+        testsupport::TestWorld world(ConfigFixture(c.fixture));
+        const TaskConfig& config = ConfigManager::gameConfig().taskConfig;
+        PlayerData data;
+        TaskModule module;
+        module.Init({&data, &config});
+        for (int round = 0; round < 20; ++round) {
+            const int slot = round % static_cast<int>(data.taskIdList.size());
+            module.Complete(slot);
+            const int id = data.taskIdList[slot];
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), id), c.allowed.end()) << id;
+        }
+    }
 }
 
 } // namespace
