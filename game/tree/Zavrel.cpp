@@ -217,7 +217,13 @@ void Zavrel::IsOpenAction(bool b) {
 }
 
 void Zavrel::GuideAction() {
-    if (auto* button = btn_Click.Get()) GuideManager::Instance().Begin(button->GetGameObject(), {90, -100});
+    auto* button = btn_Click.Get();
+    if (!button) return;
+    GuideManager& guide = GuideManager::Instance();
+    guide.Begin(button->GetGameObject(), {90, -100});
+    // The tap area is invisible: the tree it stands for shows through instead.
+    if (ScenceUI::Instance)
+        if (auto* tree = ScenceUI::Instance->scenceTree.Get()) guide.LightAlso(tree->GetGameObject());
 }
 
 void Zavrel::UplevelTreeGuideAction() {

@@ -1,5 +1,7 @@
 #include "game/ui/GuideManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +38,28 @@ std::string_view StepName(GuideState s) {
     return "";
 }
 
+// Space between the step's text and the edge of the screen.
+constexpr float screenMargin = 12;
+
+struct WorldBox {
+    engine::Vec2 min, max;
+};
+
+WorldBox BoxOf(const engine::Transform& t) {
+    engine::RectArea r = t.Rect();
+    engine::Vec2 a = t.TransformPoint(r.min);
+    engine::Vec2 b = t.TransformPoint(r.Max());
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
+
+// How far [lo, hi] must move to lie inside [from, to]; centred when it is wider.
+float Shift(float lo, float hi, float from, float to) {
+    if (hi - lo > to - from) return (from + to) / 2 - (lo + hi) / 2;
+    if (lo < from) return from - lo;
+    if (hi > to) return to - hi;
+    return 0;
+}
+
 } // namespace
 
 GuideState GuideManager::state() const { return PlayerMananger::Instance().playerData().guideState; }
@@ -43,10 +67,7 @@ GuideState GuideManager::state() const { return PlayerMananger::Instance().playe
 void GuideManager::Init(engine::UILayer* overlay) {
     guiding = false;
     begun = false;
-    lifted = false;
-    layerAdded = hitTesterAdded = false;
-    liftLayer = {};
-    liftHitTester = {};
+    lifts.clear();
     currTarget = {};
     beginAction = nullptr;
     closeAction = nullptr;
@@ -56,6 +77,7 @@ void GuideManager::Init(engine::UILayer* overlay) {
     engine::SceneObject* bg = go ? go->Find("bg") : nullptr;
     maskBg = engine::Handle<engine::Image>(bg ? bg->GetComponent<engine::Image>() : nullptr);
     infoTextParent = engine::Handle<engine::SceneObject>(go ? go->Find("handle/info") : nullptr);
+    if (infoTextParent) infoHome = infoTextParent->GetTransform().AnchoredPosition();
     handle = engine::Handle<engine::SceneObject>(go ? go->Find("handle") : nullptr);
     if (go) go->SetActive(false);
     doGuideDic.clear();
@@ -79,44 +101,51 @@ void GuideManager::Save(GuideState guideState) {
     PlayerMananger::Instance().Save();
 }
 
-void GuideManager::LiftTarget(engine::SceneObject* target) {
-    auto* layer = target->GetComponent<engine::UILayer>();
-    layerAdded = layer == nullptr;
-    if (layerAdded) {
-        layer = target->AddComponent<engine::UILayer>();
+void GuideManager::Lift(engine::SceneObject* node, bool clickable) {
+    LiftRecord record;
+    record.node = engine::Handle<engine::SceneObject>(node);
+    auto* layer = node->GetComponent<engine::UILayer>();
+    record.layerAdded = layer == nullptr;
+    if (record.layerAdded) {
+        layer = node->AddComponent<engine::UILayer>();
     } else {
-        savedSortingOrder = layer->sortingOrder;
-        savedOverrideSorting = layer->overrideSorting;
+        record.savedSortingOrder = layer->sortingOrder;
+        record.savedOverrideSorting = layer->overrideSorting;
     }
     layer->overrideSorting = true;
     layer->sortingOrder = (guideHandle ? guideHandle->sortingOrder : 0) + 1;
-    liftLayer = engine::Handle<engine::UILayer>(layer);
+    record.layer = engine::Handle<engine::UILayer>(layer);
 
-    auto* hitTester = target->GetComponent<engine::HitTester>();
-    hitTesterAdded = hitTester == nullptr;
-    if (hitTesterAdded) hitTester = target->AddComponent<engine::HitTester>();
-    liftHitTester = engine::Handle<engine::HitTester>(hitTester);
-    lifted = true;
+    if (clickable) {
+        auto* hitTester = node->GetComponent<engine::HitTester>();
+        record.hitTesterAdded = hitTester == nullptr;
+        if (record.hitTesterAdded) hitTester = node->AddComponent<engine::HitTester>();
+        record.hitTester = engine::Handle<engine::HitTester>(hitTester);
+    }
+    lifts.push_back(std::move(record));
 }
 
 void GuideManager::RestoreTarget() {
-    if (!lifted) return;
-    lifted = false;
     // Removed at once, so the control's next click already sees its old layer.
-    engine::Scene* scene = currTarget ? currTarget->GetScene() : nullptr;
-    if (engine::UILayer* layer = liftLayer.Get()) {
-        if (layerAdded) {
-            if (scene) scene->DestroyImmediate(layer);
-        } else {
-            layer->sortingOrder = savedSortingOrder;
-            layer->overrideSorting = savedOverrideSorting;
+    for (LiftRecord& record : lifts) {
+        engine::Scene* scene = record.node ? record.node->GetScene() : nullptr;
+        if (engine::UILayer* layer = record.layer.Get()) {
+            if (record.layerAdded) {
+                if (scene) scene->DestroyImmediate(layer);
+            } else {
+                layer->sortingOrder = record.savedSortingOrder;
+                layer->overrideSorting = record.savedOverrideSorting;
+            }
         }
+        if (engine::HitTester* hitTester = record.hitTester.Get(); hitTester && record.hitTesterAdded && scene)
+            scene->DestroyImmediate(hitTester);
     }
-    if (engine::HitTester* hitTester = liftHitTester.Get(); hitTester && hitTesterAdded && scene) {
-        scene->DestroyImmediate(hitTester);
-    }
-    liftLayer = {};
-    liftHitTester = {};
+    lifts.clear();
+}
+
+void GuideManager::LightAlso(engine::SceneObject* node) {
+    if (!node || !guiding) return;
+    Lift(node, false);
 }
 
 void GuideManager::Begin(engine::SceneObject* target, engine::Vec2 offset, Action action) {
@@ -126,7 +155,7 @@ void GuideManager::Begin(engine::SceneObject* target, engine::Vec2 offset, Actio
     const int beginId = ++begins;
     RestoreTarget();
     currTarget = engine::Handle<engine::SceneObject>(target);
-    if (target) LiftTarget(target);
+    if (target) Lift(target, true);
 
     engine::UILayer* overlay = guideHandle.Get();
     if (!overlay) {
@@ -158,8 +187,37 @@ engine::Task<void> GuideManager::PointHand(int beginId, engine::Handle<engine::S
         hand->SetActive(true);
         hand->SetParent(target.Get(), false);
         hand->GetTransform().SetAnchoredPosition(offset);
+        KeepInfoOnScreen();
     }
     if (Action action = beginAction) action();
+}
+
+void GuideManager::KeepInfoOnScreen() {
+    engine::SceneObject* info = infoTextParent.Get();
+    engine::SceneObject* hand = handle.Get();
+    engine::UILayer* overlay = guideHandle.Get();
+    if (!info || !hand || !overlay || !info->Parent()) return;
+    engine::Transform& t = info->GetTransform();
+    t.SetAnchoredPosition(infoHome);
+    // The overlay covers the screen; a control near an edge would otherwise
+    // push its text out of sight.
+    const WorldBox text = BoxOf(t);
+    const WorldBox screen = BoxOf(overlay->GetGameObject()->GetTransform());
+    const engine::Vec2 scale = overlay->GetGameObject()->GetTransform().LossyScale();
+    const float mx = screenMargin * std::abs(scale.x);
+    const float my = screenMargin * std::abs(scale.y);
+    engine::Vec2 move{Shift(text.min.x, text.max.x, screen.min.x + mx, screen.max.x - mx), 0};
+    if (text.min.y < screen.min.y + my && hand->Parent()) {
+        // No room below the hand (a control at the bottom): above the lit
+        // control instead, where it covers neither the hand nor the control.
+        const WorldBox lit = BoxOf(hand->Parent()->GetTransform());
+        move.y = lit.max.y + my - text.min.y;
+    }
+    move.y += Shift(text.min.y + move.y, text.max.y + move.y, screen.min.y + my, screen.max.y - my);
+    if (move == engine::Vec2{}) return;
+    const engine::Transform& parent = info->Parent()->GetTransform();
+    const engine::Vec2 local = parent.InverseTransformPoint(text.min + move) - parent.InverseTransformPoint(text.min);
+    t.SetAnchoredPosition(infoHome + local);
 }
 
 void GuideManager::Close(Action action) {

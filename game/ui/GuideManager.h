@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/async/Task.h"
 #include "engine/core/Math.h"
@@ -42,6 +43,10 @@ public:
     void Begin(engine::SceneObject* target, engine::Vec2 offset, Action beginAction = {});
     // Takes the overlay down and gives the lit control its own layer back.
     void Close(Action closeAction = {});
+    // Shows `node` through the dimming too, until the next Begin or Close:
+    // the art a lit control stands for when the control itself is invisible
+    // (the tree behind its tap area). It stays unclickable.
+    void LightAlso(engine::SceneObject* node);
 
     // For tests and tools.
     engine::SceneObject* CurrentTarget() const { return currTarget.Get(); }
@@ -49,28 +54,35 @@ public:
 
 private:
     engine::Task<void> PointHand(int beginId, engine::Handle<engine::SceneObject> target, engine::Vec2 offset);
-    void LiftTarget(engine::SceneObject* target);
+    void Lift(engine::SceneObject* node, bool clickable);
     void RestoreTarget();
+    // Moves the step's text back inside the screen, keeping it by the hand.
+    void KeepInfoOnScreen();
 
     engine::Handle<engine::UILayer> guideHandle;
     engine::Handle<engine::Image> maskBg;
     engine::Handle<engine::SceneObject> handle;
     engine::Handle<engine::SceneObject> infoTextParent;
+    // Where the template puts the text beside the hand.
+    engine::Vec2 infoHome;
     engine::Handle<engine::SceneObject> currTarget;
     std::map<GuideState, Action> doGuideDic;
     Action beginAction;
     Action closeAction;
 
-    // What was done to the lit control, so Close undoes exactly that: a layer
+    // What was done to each lit node, so Close undoes exactly that: a layer
     // it had already gets its own sorting back instead of being removed.
-    engine::Handle<engine::UILayer> liftLayer;
-    engine::Handle<engine::HitTester> liftHitTester;
-    bool layerAdded = false;
-    bool hitTesterAdded = false;
-    bool lifted = false;
+    struct LiftRecord {
+        engine::Handle<engine::SceneObject> node;
+        engine::Handle<engine::UILayer> layer;
+        engine::Handle<engine::HitTester> hitTester;
+        bool layerAdded = false;
+        bool hitTesterAdded = false;
+        int savedSortingOrder = 0;
+        bool savedOverrideSorting = false;
+    };
+    std::vector<LiftRecord> lifts;
     bool begun = false;
-    int savedSortingOrder = 0;
-    bool savedOverrideSorting = false;
     // Counts Begin and Close calls: only the newest Begin places the hand.
     int begins = 0;
 };
