@@ -207,7 +207,7 @@ TEST_F(MainUIWindowTest, OpenSwitchShowsTheCashButtonsAndAsksForThePendingCheckI
     for (const auto& name : openOnly) EXPECT_TRUE(game.Active("MainUIWindow//" + name)) << name;
     EXPECT_TRUE(game.Active("MainUIWindow//Zavrel/clickProcessUI"));
     EXPECT_TRUE(game.Active("UIRoot/StaticUI/MoneyWindow/moneyPanel"));
-    EXPECT_TRUE(OpenAttempted("DailyCheckWindow"));
+    EXPECT_TRUE(WindowOpen("DailyCheckWindow"));
 
     game.Root().NoticeChangeOpen(false);
     game.Frames(1);
@@ -228,15 +228,20 @@ TEST_F(MainUIWindowTest, RewardButtonsOpenTheirWindows) {
     struct Case {
         const char* button;
         const char* window;
+        bool built;
     };
-    for (Case c : {Case{"btn_daily", "DailyCheckWindow"}, Case{"btn_task", "TaskWindow"},
-                   Case{"btn_rank", "RankWindow"}, Case{"btn_luckdraw", "LuckDarwWindow"},
-                   Case{"btn_luckspin", "LuckyRotaryTableWindow"}, Case{"btn_bonus", "ProcessAdNoticeWindow"}}) {
+    for (Case c : {Case{"btn_daily", "DailyCheckWindow", true}, Case{"btn_task", "TaskWindow", true},
+                   Case{"btn_rank", "RankWindow", true}, Case{"btn_luckdraw", "LuckDarwWindow", false},
+                   Case{"btn_luckspin", "LuckyRotaryTableWindow", false},
+                   Case{"btn_bonus", "ProcessAdNoticeWindow", true}}) {
         SCOPED_TRACE(c.button);
         // Each opened window is closed again so the next button is reachable.
         game.Click(std::string("MainUIWindow//") + c.button);
         game.Frames(3);
-        EXPECT_TRUE(OpenAttempted(c.window));
+        if (c.built)
+            EXPECT_TRUE(WindowOpen(c.window));
+        else
+            EXPECT_TRUE(OpenAttempted(c.window));
         if (WindowBase* win = UIManager::Instance().FindWindow(c.window)) {
             win->FinishWindow();
             game.Frames(2);
