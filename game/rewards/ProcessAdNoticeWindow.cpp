@@ -9,6 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/ads/SDKManager.h"
+#include "game/common/utils/NumberUtils.h"
 #include "game/core/ConfigManager.h"
 #include "game/core/GameManager.h"
 #include "game/tree/TreeMananger.h"
@@ -63,7 +64,8 @@ void ProcessAdNoticeWindow::OnStart() {
         if (!item) continue;
         if (i < awardsConfig.size()) {
             if (engine::SceneObject* label = item->Find("Btn_Get/txt_money")) {
-                if (auto* text = label->GetComponent<engine::Text>()) text->SetText(std::to_string(awardsConfig[i].awardNum));
+                if (auto* text = label->GetComponent<engine::Text>())
+                    text->SetText(KestinCommon::NumberUtils::ToDollar(awardsConfig[i].awardNum));
             }
         }
         if (engine::SceneObject* check = item->Find("img_gou")) check->SetActive(false);

@@ -6,6 +6,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/common/utils/NumberUtils.h"
 #include "game/core/ConfigManager.h"
 #include "game/rewards/ProcessAdNoticeWindow.h"
 #include "game/tree/TreeMananger.h"
@@ -46,7 +47,8 @@ TEST_F(ProcessAdNoticeWindowTest, ShowsOneItemPerStepWithItsAmount) {
     for (std::size_t i = 0; i < Steps().size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(game.Get<engine::Text>(Item(static_cast<int>(i)) + "/Btn_Get/txt_money")->GetText(),
-                  std::to_string(Steps()[i].awardNum));
+                  KestinCommon::NumberUtils::ToDollar(Steps()[i].awardNum))
+            << "amounts read as money, as everywhere else";
         EXPECT_FALSE(game.Active(Item(static_cast<int>(i)) + "/img_gou"));
     }
 }
