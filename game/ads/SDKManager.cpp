@@ -39,6 +39,7 @@ void SDKManager::Init() {
     // A run starts with nothing waiting and no code, whatever an earlier run
     // in this process (a previous test) left.
     onRewardEvent = engine::Event<std::string>();
+    rewardedVideoClosed.Clear();
     InterstitialAdCloseEvent = nullptr;
     InviteCode.clear();
     auto* sdk = QuillonNS::QuillonSDK::GetInstance();
@@ -141,6 +142,7 @@ void SDKManager::MyQuillonRewardedVideoAdListener::onRewardedVideoAdPlayStart(co
 void SDKManager::MyQuillonRewardedVideoAdListener::onRewardedVideoAdClosed(const std::string& gameEntry) {
     DebugMrg::Log("onRewardedVideoAdClosed:" + gameEntry);
     SetMusicVolume(1);
+    if (auto& closed = SDKManager::Instance().rewardedVideoClosed; !closed.Empty()) closed.Invoke();
 }
 
 void SDKManager::MyQuillonRewardedVideoAdListener::onRewardedVideoAdPlayClicked(const std::string& gameEntry) {

@@ -52,6 +52,9 @@ public:
     RewardCallback InterstitialAdCloseEvent;
     // The callbacks waiting for the next reward, in request order.
     engine::Event<std::string> onRewardEvent;
+    // A rewarded video was closed, after its reward or without one; a caller
+    // that waits for a reward learns here that none is coming.
+    engine::Event<> rewardedVideoClosed;
     static inline const std::string gameName = "zavrel";
     static inline std::string InviteCode;
 

@@ -231,8 +231,8 @@ TEST_F(MainUIWindowTest, RewardButtonsOpenTheirWindows) {
         bool built;
     };
     for (Case c : {Case{"btn_daily", "DailyCheckWindow", true}, Case{"btn_task", "TaskWindow", true},
-                   Case{"btn_rank", "RankWindow", true}, Case{"btn_luckdraw", "LuckDarwWindow", false},
-                   Case{"btn_luckspin", "LuckyRotaryTableWindow", false},
+                   Case{"btn_rank", "RankWindow", true}, Case{"btn_luckdraw", "LuckDarwWindow", true},
+                   Case{"btn_luckspin", "LuckyRotaryTableWindow", true},
                    Case{"btn_bonus", "ProcessAdNoticeWindow", true}}) {
         SCOPED_TRACE(c.button);
         // Each opened window is closed again so the next button is reachable.
