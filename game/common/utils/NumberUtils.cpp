@@ -1,7 +1,9 @@
 #include "game/common/utils/NumberUtils.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "game/common/utils/DecimalNumber.h"
@@ -52,6 +54,28 @@ std::string NumberUtils::ToGeneral(double value, int precision) {
 }
 
 std::string NumberUtils::ToDollar(double d) { return "$" + ToFixed(d, HasFraction(d) ? 2 : 0); }
+
+std::int64_t NumberUtils::ToCents(double dollars) {
+    if (std::isnan(dollars)) return 0;
+    // Beyond this a cent count would not fit; no real balance gets near it.
+    constexpr double limit = 9.0e16;
+    if (dollars >= limit) return std::numeric_limits<std::int64_t>::max();
+    if (dollars <= -limit) return std::numeric_limits<std::int64_t>::min();
+    std::string fixed = DecimalNumber::FromDouble(dollars, 15).ToFixed(2, false);
+    std::string digits;
+    digits.reserve(fixed.size());
+    for (char c : fixed) {
+        if (c != '.') digits.push_back(c);
+    }
+    std::int64_t cents = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), cents);
+    return cents;
+}
+
+bool NumberUtils::CanAfford(double cash, double price) {
+    if (std::isnan(cash) || std::isnan(price)) return false;
+    return ToCents(cash) >= ToCents(price);
+}
 
 std::string NumberUtils::ToKMG(double data, int decimalPlaces) {
     if (decimalPlaces < 0 || decimalPlaces > 15) throw std::out_of_range("ToKMG decimalPlaces must be between 0 and 15");

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace KestinCommon {
@@ -17,6 +18,16 @@ public:
     // "$" and the amount: two decimals when it has a fraction, none otherwise
     // ("$12", "$12.50", "$-3").
     static std::string ToDollar(double d);
+
+    // Whole cents as the money texts show them ("F2": half away from zero on
+    // the 15-digit form), so 1499.9999999 dollars built from small awards is
+    // 150000 cents, as "$1500.00" says. NaN is 0; amounts beyond the 64-bit
+    // range saturate.
+    static std::int64_t ToCents(double dollars);
+    // Whether `cash` covers `price`, compared in cents: every price check
+    // of the game goes through here, so what reads as enough is enough.
+    // False when either is NaN.
+    static bool CanAfford(double cash, double price);
 
     // Fixed point with `decimals` places (0 to 99), rounded half away from
     // zero on the value's 15-significant-digit form; "F2" is ToFixed(v, 2).
