@@ -74,7 +74,8 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
     auto* canvas = canvasObject->AddComponent<engine::Canvas>();
     canvas->overrideSorting = true;
     canvas->sortingOrder = SortingOrder;
-    canvasObject->AddComponent<engine::CanvasScaler>();
+    // Sized as the game sizes its own canvas, so both draw at one scale.
+    canvasObject->AddComponent<engine::CanvasScaler>()->expand = true;
     canvasObject->AddComponent<engine::HitTester>();
 
     SceneObject* screen = Node(canvasObject, "AdFullScreen", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});

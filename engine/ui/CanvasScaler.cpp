@@ -9,6 +9,7 @@ namespace engine {
 
 float CanvasScaler::ScaleFactor(Vec2 screen) const {
     if (screen.x <= 0 || screen.y <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    if (expand) return std::min(screen.x / referenceResolution.x, screen.y / referenceResolution.y);
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     float logWidth = std::log2(screen.x / referenceResolution.x);
     float logHeight = std::log2(screen.y / referenceResolution.y);
@@ -24,6 +25,7 @@ Vec2 CanvasScaler::CanvasSizeFor(Vec2 screen) const {
 void CanvasScaler::Fields(FieldBinder& b) {
     b("referenceResolution", referenceResolution);
     b("matchWidthOrHeight", matchWidthOrHeight);
+    b("expand", expand);
 }
 
 } // namespace engine

@@ -11,6 +11,9 @@ class CanvasScaler : public Component {
 public:
     Vec2 referenceResolution{720, 1280};
     float matchWidthOrHeight = 0; // clamped to 0..1 where used
+    // Instead of the match: the canvas grows in one direction so the whole
+    // reference area is always on screen, whatever the screen's shape.
+    bool expand = false;
 
     float ScaleFactor(Vec2 screenSize) const;
     Vec2 CanvasSizeFor(Vec2 screenSize) const;

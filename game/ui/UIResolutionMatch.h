@@ -3,12 +3,13 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
-// Picks how the canvas scaler on the same object fits the screen: tall,
-// narrow screens (below 6:13) keep the full width, others the full height.
+// Picks how the canvas scaler on the same object fits the screen: a screen
+// narrower than the reference keeps the full width, a wider one the full
+// height, so the whole reference area is always on screen.
 class UIResolutionMatch : public engine::Component {
 public:
     // 0 (match the width) or 1 (match the height) for a screen of this size.
-    static float MatchFor(engine::Vec2 screenSize);
+    static float MatchFor(engine::Vec2 screenSize, engine::Vec2 reference = {720, 1280});
 
     void Awake() override;
     void OnDestroy() override;

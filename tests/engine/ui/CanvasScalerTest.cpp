@@ -76,4 +76,24 @@ TEST_F(ScreenPixelsTest, WithoutAScalerTheCanvasIsTheScreenInPixels) {
     EXPECT_EQ(clicks, 1);
 }
 
+// Expand keeps the whole reference on screen: the canvas only ever grows
+// past 720 × 1280, in the direction the screen is longer.
+TEST_F(ScreenPixelsTest, ExpandKeepsTheWholeReferenceVisible) {
+    SceneObject* root = scene().CreateObject("Expanded");
+    root->AddComponent<engine::Canvas>();
+    auto* scaler = root->AddComponent<engine::CanvasScaler>();
+    scaler->expand = true;
+    struct Case {
+        Vec2 screen;
+        Vec2 canvas;
+    };
+    for (Case c : {Case{{720, 1280}, {720, 1280}}, Case{{800, 800}, {1280, 1280}}, Case{{1280, 720}, {2275.56f, 1280}},
+                   Case{{500, 1000}, {720, 1440}}, Case{{1080, 1920}, {720, 1280}}}) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        Vec2 size = scaler->CanvasSizeFor(c.screen);
+        EXPECT_NEAR(size.x, c.canvas.x, 0.05f);
+        EXPECT_NEAR(size.y, c.canvas.y, 0.05f);
+    }
+}
+
 } // namespace

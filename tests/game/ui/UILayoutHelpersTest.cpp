@@ -26,11 +26,14 @@ TEST_P(UIResolutionMatchTest, TallNarrowScreensMatchTheWidth) {
     EXPECT_EQ(scaler->matchWidthOrHeight, GetParam().match);
 }
 
-// 6:13 itself (720 × 1560) is not below the bound, so it matches the height.
+// The reference's own shape (720 × 1280, 9:16) is not narrower, so it matches
+// the height; anything narrower keeps the width, 9:18 included.
 INSTANTIATE_TEST_SUITE_P(Screens, UIResolutionMatchTest,
-                         ::testing::Values(MatchCase{{720, 1560}, 1}, MatchCase{{720, 1600}, 0},
-                                           MatchCase{{720, 1280}, 1}, MatchCase{{1080, 2400}, 0},
-                                           MatchCase{{1440, 3120}, 1}, MatchCase{{1920, 1080}, 1}));
+                         ::testing::Values(MatchCase{{720, 1560}, 0}, MatchCase{{720, 1600}, 0},
+                                           MatchCase{{720, 1280}, 1}, MatchCase{{450, 800}, 1},
+                                           MatchCase{{500, 1000}, 0}, MatchCase{{1080, 2400}, 0},
+                                           MatchCase{{800, 800}, 1}, MatchCase{{1920, 1080}, 1},
+                                           MatchCase{{700, 420}, 1}));
 
 class ResolutionMatchTest : public UiWorld {};
 
