@@ -1,7 +1,12 @@
 #include "engine/ui/InputField.h"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Time.h"
@@ -13,6 +18,32 @@ namespace engine {
 namespace {
 
 constexpr std::string_view emailSpecials = "!#$%&'*+-/=?^_`{|}~";
+
+// A letter, nonspacing mark, decimal digit or connector punctuation of any
+// script: the word characters an address may be made of, so a player can
+// type the address in their own script. `piece` is one character's bytes;
+// a stray or malformed sequence is no character at all. Compiled once.
+bool IsWordCharacter(std::string_view piece) {
+    struct Free {
+        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+    };
+    static const std::unique_ptr<pcre2_code, Free> pattern = [] {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        const char* source = "[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}]";
+        std::uint32_t options = PCRE2_UTF | PCRE2_ANCHORED | PCRE2_ENDANCHORED;
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, options,
+                                         &error, &offset, nullptr);
+        return std::unique_ptr<pcre2_code, Free>(code);
+    }();
+    if (!pattern) return false;
+    pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern.get(), nullptr);
+    if (!match) return false;
+    int found =
+        pcre2_match(pattern.get(), reinterpret_cast<PCRE2_SPTR>(piece.data()), piece.size(), 0, 0, match, nullptr);
+    pcre2_match_data_free(match);
+    return found > 0;
+}
 
 std::size_t ByteOffset(const std::string& s, int index) {
     auto starts = utf8::Starts(s);
@@ -118,11 +149,12 @@ void InputField::OnKey(Key key) {
     }
 }
 
-bool InputField::Accepts(char32_t c, std::string_view before, std::string_view after) const {
+bool InputField::Accepts(char32_t c, std::string_view piece, std::string_view before, std::string_view after) const {
     // One line: no line breaks, tabs or other control characters.
     if (c < 0x20 || c == 0x7F) return false;
     if (contentType == ContentType::Standard) return true;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    if (c >= 0x80) return IsWordCharacter(piece);
     if (c == '@') return text.find('@') == std::string::npos;
     if (c == '.') return (before.empty() || before.back() != '.') && (after.empty() || after.front() != '.');
     return c < 0x80 && emailSpecials.find(static_cast<char>(c)) != std::string_view::npos;
@@ -138,7 +170,7 @@ bool InputField::Insert(std::string_view input) {
         i += length;
         if (characterLimit > 0 && static_cast<int>(utf8::Length(text)) >= characterLimit) break;
         std::size_t at = ByteOffset(text, caret);
-        if (!Accepts(c, std::string_view(text).substr(0, at), std::string_view(text).substr(at))) continue;
+        if (!Accepts(c, piece, std::string_view(text).substr(0, at), std::string_view(text).substr(at))) continue;
         text.insert(at, piece);
         ++caret;
         any = true;

@@ -18,6 +18,9 @@ namespace engine {
 // back the text it started with.
 class InputField : public Component, public IPointerClickHandler {
 public:
+    // EmailAddress keeps what an address may hold: letters, marks, digits and
+    // connector punctuation of every script, the ASCII specials, one '@' and
+    // no two dots in a row.
     enum class ContentType { Standard, EmailAddress };
 
     Handle<Text> textComponent;
@@ -58,7 +61,8 @@ public:
 private:
     // Inserts at the caret what the filter lets through; true if anything was.
     bool Insert(std::string_view utf8);
-    bool Accepts(char32_t c, std::string_view before, std::string_view after) const;
+    // `piece` is the character's own bytes.
+    bool Accepts(char32_t c, std::string_view piece, std::string_view before, std::string_view after) const;
     void Changed();
     void Refresh();
 

@@ -1,6 +1,7 @@
 #include "game/core/GameComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "game/cashout/CashoutComponents.h"
 #include "game/common/runtime/TimerManager.h"
 #include "game/core/GameManager.h"
 #include "game/rewards/RewardComponents.h"
@@ -19,4 +20,5 @@ void RegisterGameComponents(engine::ComponentRegistry& registry) {
     RegisterTreeComponents(registry);
     RegisterMainScreenComponents(registry);
     RegisterRewardComponents(registry);
+    RegisterCashoutComponents(registry);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/ui/Text.h"
+#include "game/cashout/CashOutWindow.h"
 #include "game/common/utils/NumberUtils.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
@@ -19,9 +20,6 @@ void SetActive(const engine::Handle<engine::SceneObject>& object, bool active) {
 }
 
 bool IsOpen() { return GameManager::Instance && GameManager::Instance->isOpen; }
-
-// The cash-out window is opened by name: it is built elsewhere.
-engine::Task<void> OpenCashOut() { co_await UIManager::Instance().OpenWindowReturnWin("CashOutWindow", false, false); }
 
 } // namespace
 
@@ -95,7 +93,8 @@ void MoneyWindow::OpenCashOutWindow() {
     SetActive(moneyPanel, false);
     GuideManager& guide = GuideManager::Instance();
     if (guide.state() == GuideState::clickCashOut) guide.Save(GuideState::clickPCard);
-    if (engine::Engine* engine = engine::Engine::Current()) engine->StartRoutine(OpenCashOut());
+    // Over the main screen, which stays visible beneath.
+    UIManager::Instance().OpenWindow<CashOutWindow>({}, false, false);
 }
 
 void MoneyWindow::OpenExchangeCard() {

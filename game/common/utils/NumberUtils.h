@@ -24,9 +24,9 @@ public:
     // 150000 cents, as "$1500.00" says. NaN is 0; amounts beyond the 64-bit
     // range saturate.
     static std::int64_t ToCents(double dollars);
-    // Whether `cash` covers `price`, compared in cents: every price check
-    // of the game goes through here, so what reads as enough is enough.
-    // False when either is NaN.
+    // Whether `cash` covers `price`, compared in cents, so cash that reads
+    // as enough is enough. The game's price checks go through here. False
+    // when either is NaN.
     static bool CanAfford(double cash, double price);
 
     // Fixed point with `decimals` places (0 to 99), rounded half away from

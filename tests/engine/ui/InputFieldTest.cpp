@@ -103,11 +103,23 @@ TEST_P(EmailFieldTest, KeepsOnlyWhatAnAddressMayHold) {
     EXPECT_EQ(field->GetText(), GetParam().kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, EmailFieldTest,
-                         ::testing::Values(EmailCase{"ann.lee+x@mail.com", "ann.lee+x@mail.com"},
-                                           EmailCase{"a@b@c", "a@bc"}, EmailCase{"a..b", "a.b"},
-                                           EmailCase{"my name@x", "myname@x"}, EmailCase{"ü<a>", "a"},
-                                           EmailCase{"o'neil_1~{}|", "o'neil_1~{}|"}));
+// Every script's letters, nonspacing marks, decimal digits and connector
+// punctuation stay, as the address check accepts them; other symbols,
+// spacing marks, spaces and broken bytes go.
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, EmailFieldTest,
+    ::testing::Values(EmailCase{"ann.lee+x@mail.com", "ann.lee+x@mail.com"}, EmailCase{"a@b@c", "a@bc"},
+                      EmailCase{"a..b", "a.b"}, EmailCase{"my name@x", "myname@x"}, EmailCase{"ü<a>", "üa"},
+                      EmailCase{"o'neil_1~{}|", "o'neil_1~{}|"},
+                      EmailCase{"пётр@почта.com", "пётр@почта.com"},
+                      EmailCase{"用户@例子.com", "用户@例子.com"},
+                      EmailCase{"नमस्ते@x.com", "नमस्ते@x.com"},      // letters and nonspacing marks
+                      EmailCase{"e\u0301@x.com", "e\u0301@x.com"},  // a combining accent
+                      EmailCase{"٣٤@x.com", "٣٤@x.com"},              // Arabic-Indic digits
+                      EmailCase{"a\u203fb", "a\u203fb"},              // connector punctuation
+                      EmailCase{"a€²☺\u00a0b—c", "abc"},             // symbols, other numbers, no-break space, dash
+                      EmailCase{"कि", "क"},                           // a spacing mark
+                      EmailCase{"a\xe9" "b\xcc", "ab"}));            // stray bytes
 
 TEST_F(InputFieldTest, EditEndsOnEnterOnAPressElsewhereAndEscapePutsTheTextBack) {
     int clicks = 0;

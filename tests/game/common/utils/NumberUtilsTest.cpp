@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -143,6 +144,57 @@ TEST(NumberUtilsToGeneral, HonoursASmallerPrecision) {
 TEST(NumberUtilsPrecision, IsTheFloatNearestOneMillionth) {
     EXPECT_EQ(NumberUtils::PRECISION, 1e-6f);
     EXPECT_NEAR(static_cast<double>(NumberUtils::PRECISION), 1e-6, 1e-13);
+}
+
+// Cents are what the money texts show, so the price check agrees with them.
+TEST(NumberUtilsCents, ReadAsTheMoneyTextsShowThem) {
+    double smallAwards = 0;
+    for (int i = 0; i < 5000; ++i) smallAwards += 0.3;
+    ASSERT_LT(smallAwards, 1500.0);
+    const struct {
+        double dollars;
+        std::int64_t cents;
+    } cases[] = {
+        {0, 0},
+        {12, 1200},
+        {12.5, 1250},
+        {0.999, 100},
+        {1499.99, 149999},
+        {1499.994, 149999},
+        {1499.995, 150000},
+        {smallAwards, 150000},
+        {-3, -300},
+        {-0.004, 0},
+        {std::nan(""), 0},
+        {1e300, std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dollars);
+        EXPECT_EQ(NumberUtils::ToCents(c.dollars), c.cents);
+    }
+}
+
+TEST(NumberUtilsCents, CanAffordWhatTheShownCashCovers) {
+    double smallAwards = 0;
+    for (int i = 0; i < 5000; ++i) smallAwards += 0.3;
+    const struct {
+        double cash, price;
+        bool affordable;
+    } cases[] = {
+        {1500, 1500, true},
+        {1499.99, 1500, false},
+        {smallAwards, 1500, true},
+        {1500.001, 1500, true},
+        {0, 0.004, true},  // a price that reads $0.00
+        {-1, 0, false},
+        {std::nan(""), 0, false},
+        {1e9, std::nan(""), false},
+        {1200, 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cash << " for " << c.price);
+        EXPECT_EQ(NumberUtils::CanAfford(c.cash, c.price), c.affordable);
+    }
 }
 
 } // namespace
