@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/json/RecordJson.h"
 #include "engine/core/TypeName.h"
 
 namespace engine {
@@ -29,7 +30,7 @@ bool ReadFile(const fs::path& file, std::string& out) {
     return true;
 }
 
-nlohmann::ordered_json ParseJson(const std::string& bytes) { return nlohmann::ordered_json::parse(bytes); }
+nlohmann::ordered_json ParseJson(const std::string& bytes) { return ParseJsonDocument(bytes); }
 
 } // namespace
 

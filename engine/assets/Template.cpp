@@ -47,15 +47,16 @@ constexpr int MaxNesting = 16;
 
 class Builder {
 public:
-    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets, int depth = 0)
-        : asset(asset), registry(registry), assets(assets), depth(depth) {}
+    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets, int depth = 0,
+            int level = 0)
+        : asset(asset), registry(registry), assets(assets), depth(depth), baseLevel(level) {}
 
     std::unique_ptr<SceneObject> Build() {
         const Json& node = asset.json;
         if (!node.is_object()) Fail({}, {}, {}, "expected an object, got " + std::string(Describe(node)));
         std::string name = NameOf(node, {}, {});
         auto root = std::make_unique<SceneObject>(name);
-        Configure(*root, node, name);
+        Configure(*root, node, name, baseLevel);
         // Second pass: every object exists now, so references may point forward.
         for (auto& bound : boundComponents) {
             bound.binder.ResolveReferences(*root);
@@ -85,7 +86,11 @@ private:
         return it->get<std::string>();
     }
 
-    void Configure(SceneObject& object, const Json& node, const std::string& path) {
+    // `level` counts objects from the outermost template's root, included
+    // templates too: building recurses, so the tree's depth is bounded.
+    void Configure(SceneObject& object, const Json& node, const std::string& path, int level) {
+        if (level >= MaxJsonDepth)
+            Fail(path, {}, "children", "objects nest more than " + std::to_string(MaxJsonDepth) + " deep");
         // Read in place below: component binders keep pointers into the asset's JSON.
         ApplyPlacement(object, node, path, {"components", "children"});
 
@@ -103,12 +108,12 @@ private:
                     Fail(path, {}, where, "expected an object, got " + std::string(Describe(childNode)));
                 std::string name = NameOf(childNode, path, where);
                 if (childNode.contains("template")) {
-                    object.AddChild(BuildNested(childNode, path + "/" + name, name));
+                    object.AddChild(BuildNested(childNode, path + "/" + name, name, level + 1));
                     continue;
                 }
                 // Attached before it is configured, so its rectangle sees the parent's.
                 SceneObject* child = object.AddChild(std::make_unique<SceneObject>(name));
-                Configure(*child, childNode, path + "/" + name);
+                Configure(*child, childNode, path + "/" + name, level + 1);
             }
         }
     }
@@ -116,7 +121,8 @@ private:
     // A child node {"name", "template": "templates/Other", ...}: the other
     // template's whole tree, built and resolved on its own (its references
     // stay inside it), renamed, with this node's placement keys applied.
-    std::unique_ptr<SceneObject> BuildNested(const Json& node, const std::string& path, const std::string& name) {
+    std::unique_ptr<SceneObject> BuildNested(const Json& node, const std::string& path, const std::string& name,
+                                             int level) {
         const Json& ref = node["template"];
         if (!ref.is_string()) Fail(path, {}, "template", "expected an asset path, got " + std::string(Describe(ref)));
         for (const char* key : {"components", "children"})
@@ -126,7 +132,7 @@ private:
         const auto& included = ref.get_ref<const std::string&>();
         std::shared_ptr<TemplateAsset> nested = assets.Load<TemplateAsset>(included);
         if (!nested) Fail(path, {}, "template", "missing template \"" + included + "\"");
-        std::unique_ptr<SceneObject> root = Builder(*nested, registry, assets, depth + 1).Build();
+        std::unique_ptr<SceneObject> root = Builder(*nested, registry, assets, depth + 1, level).Build();
         root->SetName(name);
         // The included root's own keys stay unless this node overrides them.
         ApplyPlacement(*root, node, path, {"template"});
@@ -219,6 +225,7 @@ private:
     const ComponentRegistry& registry;
     AssetStore& assets;
     int depth;
+    int baseLevel;
     std::vector<BoundComponent> boundComponents;
 };
 

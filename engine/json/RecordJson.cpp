@@ -15,6 +15,23 @@ std::string Compose(const std::string& path, const std::string& message) {
 JsonError::JsonError(std::string path_, std::string message_)
     : std::runtime_error(Compose(path_, message_)), path(std::move(path_)), message(std::move(message_)) {}
 
+nlohmann::ordered_json ParseJsonDocument(std::string_view text) {
+    using Json = nlohmann::ordered_json;
+    // The parser itself keeps its own stack; the depth is checked as each
+    // object or array opens, so nothing deeper is ever built.
+    Json::parser_callback_t limit = [](int depth, Json::parse_event_t event, Json&) {
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= MaxJsonDepth)
+            throw JsonError({}, "nested deeper than " + std::to_string(MaxJsonDepth) + " levels");
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), limit);
+    } catch (const Json::parse_error& e) {
+        throw JsonError({}, e.what());
+    }
+}
+
 namespace json_detail {
 
 std::string_view DescribeValue(const Json& value) {
@@ -108,13 +125,7 @@ void AppendIndex(std::string& path, std::size_t index) {
     path += ']';
 }
 
-Json Parse(std::string_view text) {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        throw JsonError({}, e.what());
-    }
-}
+Json Parse(std::string_view text) { return ParseJsonDocument(text); }
 
 std::string Dump(const Json& value, bool pretty) {
     return value.dump(pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);

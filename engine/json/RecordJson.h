@@ -46,6 +46,14 @@ private:
     std::string message;
 };
 
+// How deep any JSON document the game reads may nest. Readers above the
+// parser recurse, so a hostile file thousands of levels deep is refused
+// here, before anything walks it; real files nest a dozen levels.
+inline constexpr int MaxJsonDepth = 256;
+
+// Parses a whole document; JsonError for bad JSON or nesting past MaxJsonDepth.
+nlohmann::ordered_json ParseJsonDocument(std::string_view text);
+
 namespace json_detail {
 
 using Json = nlohmann::ordered_json;

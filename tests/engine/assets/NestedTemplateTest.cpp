@@ -10,6 +10,10 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/scene/Scene.h"
 #include "AssetTestSupport.h"
+#include "engine/json/RecordJson.h"
+#include "support/TestWorld.h"
+
+#include <filesystem>
 
 using namespace engine;
 using assettest::Label;
@@ -98,5 +102,74 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenInclude{"IncludesItself", R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Loop"}]})",
                       "template", "nest more than"}),
     [](const ::testing::TestParamInfo<BrokenInclude>& info) { return std::string(info.param.what); });
+
+} // namespace
+
+namespace {
+
+// Objects `levels` deep, each the only child of the one before.
+std::string DeepObjects(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    text += R"({"name": "leaf"})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text;
+}
+
+// A hostile or broken file nested thousands deep is refused before anything
+// walks it, naming the file; the game goes on.
+TEST(DeepDocuments, AreRefusedBeforeTheyAreWalked) {
+    EXPECT_THROW(ParseJsonDocument(std::string(30000, '[') + std::string(30000, ']')), JsonError);
+    try {
+        ParseJsonDocument(std::string(300, '[') + std::string(300, ']'));
+        ADD_FAILURE() << "300 levels were read";
+    } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("nested deeper than 256 levels"), std::string::npos) << e.what();
+    }
+    EXPECT_NO_THROW(ParseJsonDocument(std::string(200, '[') + std::string(200, ']')));
+
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path / "templates");
+    dir.Write("templates/Deep.json", DeepObjects(30000));
+    std::vector<std::string> errors;
+    Log::SetEchoToStderr(false);
+    auto listener = Log::AddListener([&](const LogMessage& m) {
+        if (m.kind == LogKind::Error) errors.push_back(m.text);
+    });
+    MainThreadQueue queue;
+    AssetStore store(dir.path.string(), queue);
+    EXPECT_EQ(store.Load<TemplateAsset>("templates/Deep"), nullptr);
+    Log::RemoveListener(listener);
+    Log::SetEchoToStderr(true);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("templates/Deep"), std::string::npos) << errors.back();
+    EXPECT_NE(errors.back().find("nested deeper"), std::string::npos) << errors.back();
+}
+
+// Objects of one template and of the templates it includes count together.
+TEST_F(NestedTemplateTest, ObjectsNestAtMostTheDocumentLimitAcrossIncludes) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.path / "templates");
+    // 100 levels a file, three files deep: each within the document limit, 300 together.
+    std::string inner = DeepObjects(100);
+    dir.Write("templates/C.json", inner);
+    std::string middle = DeepObjects(100);
+    middle.replace(middle.find(R"({"name": "leaf"})"), 16, R"({"name": "leaf", "template": "templates/C"})");
+    dir.Write("templates/B.json", middle);
+    std::string outer = DeepObjects(100);
+    outer.replace(outer.find(R"({"name": "leaf"})"), 16, R"({"name": "leaf", "template": "templates/B"})");
+    MainThreadQueue otherQueue;
+    AssetStore store(dir.path.string(), otherQueue);
+    auto asset = TemplateAsset::FromJson(ParseJsonDocument(outer), "templates/A.json");
+    try {
+        Instantiate(*asset, scene, nullptr, registry, store);
+        ADD_FAILURE() << "300 levels of objects were built";
+    } catch (const TemplateError& e) {
+        EXPECT_NE(std::string(e.what()).find("objects nest more than 256 deep"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(scene.RootObjects().empty());
+    auto shallow = TemplateAsset::FromJson(ParseJsonDocument(middle), "templates/B.json");
+    EXPECT_NE(Instantiate(*shallow, scene, nullptr, registry, store), nullptr) << "200 levels build";
+}
 
 } // namespace
