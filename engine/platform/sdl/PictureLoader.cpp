@@ -7,8 +7,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/assets/AssetStore.h"
 
@@ -41,6 +46,79 @@ bool SvgHasSize(const std::string& bytes) {
     return (has("width") && has("height")) || has("viewBox");
 }
 
+// A number at the start of an attribute value ("120", "120px", "1e5").
+std::optional<double> LeadingNumber(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.' ||
+                                 text[end] == 'e' || text[end] == 'E' || text[end] == '+' || text[end] == '-'))
+        ++end;
+    if (end == 0) return std::nullopt;
+    try {
+        return std::stod(std::string(text.substr(0, end)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string_view> Attribute(std::string_view tag, std::string_view name) {
+    for (std::size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        // A whole attribute name, not the end of another ("stroke-width").
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+        std::size_t eq = at + name.size();
+        while (eq < tag.size() && std::isspace(static_cast<unsigned char>(tag[eq]))) ++eq;
+        if (eq >= tag.size() || tag[eq] != '=') continue;
+        std::size_t quote = tag.find_first_of("\"'", eq);
+        if (quote == std::string_view::npos) return std::nullopt;
+        std::size_t close = tag.find(tag[quote], quote + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return tag.substr(quote + 1, close - quote - 1);
+    }
+    return std::nullopt;
+}
+
+// The size an SVG asks to be drawn at: its width and height, else its viewBox.
+std::optional<std::pair<double, double>> SvgDeclaredSize(const std::string& bytes) {
+    std::size_t open = bytes.find("<svg");
+    if (open == std::string::npos) return std::nullopt;
+    std::size_t close = bytes.find('>', open);
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view tag(bytes.data() + open, close - open);
+    auto width = Attribute(tag, "width");
+    auto height = Attribute(tag, "height");
+    if (width && height) {
+        auto w = LeadingNumber(*width);
+        auto h = LeadingNumber(*height);
+        if (w && h) return std::pair{*w, *h};
+    }
+    if (auto box = Attribute(tag, "viewBox")) {
+        double values[4];
+        std::string text(*box);
+        for (char& c : text)
+            if (c == ',') c = ' ';
+        if (std::sscanf(text.c_str(), "%lf %lf %lf %lf", &values[0], &values[1], &values[2], &values[3]) == 4)
+            return std::pair{values[2], values[3]};
+    }
+    return std::nullopt;
+}
+
+// A PNG's size from its header, before anything is decoded.
+std::optional<std::pair<double, double>> PngDeclaredSize(const std::string& bytes) {
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0) return std::nullopt;
+    auto word = [&](std::size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+        return static_cast<double>((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]);
+    };
+    return std::pair{word(16), word(20)};
+}
+
+void CheckSize(const std::string& path, double width, double height) {
+    if (!(width <= MaxPictureSide && height <= MaxPictureSide))
+        throw std::runtime_error("cannot decode the picture '" + path + "': it would be " + std::to_string(static_cast<long long>(width)) +
+                                 " x " + std::to_string(static_cast<long long>(height)) + " pixels, more than " +
+                                 std::to_string(MaxPictureSide) + " on a side");
+}
+
 SDL_RWops* Reader(const std::string& bytes) { return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())); }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
@@ -58,6 +136,11 @@ std::shared_ptr<Picture> DecodePicture(const std::string& bytes, const std::stri
     SurfacePtr loaded;
     if (svg) {
         if (!SvgHasSize(bytes)) Fail(path, "no <svg> element with a width and height or a viewBox");
+        // Checked before rasterising: the declared size is what gets allocated.
+        if (auto size = SvgDeclaredSize(bytes)) {
+            const double scale = svgScale > 0 ? svgScale : 1.0;
+            CheckSize(path, size->first * scale, size->second * scale);
+        }
         // The SVG readers leave the stream open.
         SDL_RWops* in = Reader(bytes);
         loaded.reset(IMG_LoadSVG_RW(in));
@@ -69,6 +152,7 @@ std::shared_ptr<Picture> DecodePicture(const std::string& bytes, const std::stri
         }
         SDL_RWclose(in);
     } else {
+        if (auto size = PngDeclaredSize(bytes)) CheckSize(path, size->first, size->second);
         loaded.reset(IMG_Load_RW(Reader(bytes), 1));
     }
     if (!loaded) Fail(path, IMG_GetError());

@@ -74,4 +74,37 @@ TEST_F(PictureLoading, BrokenOrMissingFilesGiveNothing) {
         EXPECT_THROW(engine::DecodePicture(svg, "bad.svg"), std::exception) << svg;
 }
 
+// A picture that declares a huge size is refused before a pixel is
+// allocated: 100,000 x 100,000 would be 40 GB.
+TEST_F(PictureLoading, HugeDeclaredSizesAreRefusedUpFront) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* path;
+    };
+    auto svg = [](const std::string& attributes) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + attributes +
+               "><rect width=\"10\" height=\"10\" fill=\"#f00\"/></svg>";
+    };
+    // A PNG header claiming 100000 x 100000, with nothing after it.
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 33);
+    for (const Case& c : {Case{"width and height", svg("width=\"100000\" height=\"100000\""), "huge.svg"},
+                          Case{"units", svg("width=\"5000px\" height=\"20px\""), "wide.svg"},
+                          Case{"viewBox only", svg("viewBox=\"0 0 100000 100000\""), "box.svg"},
+                          Case{"png header", png, "huge.png"}}) {
+        SCOPED_TRACE(c.what);
+        try {
+            engine::DecodePicture(c.bytes, c.path);
+            ADD_FAILURE() << "decoded";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("more than 4096 on a side"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos);
+        }
+    }
+    // The scale counts too; the limit itself is fine.
+    EXPECT_THROW(engine::DecodePicture(svg("width=\"2000\" height=\"10\""), "scaled.svg", 3), std::exception);
+    auto edge = engine::DecodePicture(svg("width=\"4096\" height=\"4\" stroke-width=\"900000\""), "edge.svg");
+    EXPECT_EQ(edge->width, 4096);
+}
+
 } // namespace
