@@ -72,7 +72,7 @@ void AudioSource::Play() {
         main.reset();
     }
     if (!clip) return;
-    main.emplace();
+    main.emplace(Voice{});
     main->clip = clip;
     main->loop = loop;
     Begin(*main);

@@ -94,15 +94,19 @@ void QuillonCallbackManager::Awake() {
         {"onRewardedVideoAdClosed", &QuillonCallbackManager::onRewardedVideoAdClosed},
     };
     if (Instance == this) {
-        for (const auto& [name, handler] : handlers)
-            RegisterMessage(name, [this, handler](const std::string& args) { (this->*handler)(args); });
+        for (const auto& entry : handlers) {
+            auto handler = entry.second;
+            RegisterMessage(entry.first, [this, handler](const std::string& args) { (this->*handler)(args); });
+        }
     } else if (Instance->GetGameObject() != GetGameObject()) {
         // Until it is removed at the end of the frame, a copy on another
         // object is what a message by name finds first: it hands them on.
-        for (const auto& [name, handler] : handlers)
-            RegisterMessage(name, [handler](const std::string& args) {
+        for (const auto& entry : handlers) {
+            auto handler = entry.second;
+            RegisterMessage(entry.first, [handler](const std::string& args) {
                 if (Instance) (Instance->*handler)(args);
             });
+        }
     }
 }
 
