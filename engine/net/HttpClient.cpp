@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -11,6 +12,23 @@ namespace {
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// RFC 9110 token characters.
+bool IsTokenChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+void CheckHeader(const HttpHeader& header) {
+    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), [](char c) {
+            return IsTokenChar(static_cast<unsigned char>(c));
+        }))
+        throw std::invalid_argument("HTTP header name is not a token");
+    // curl reads "Name:" as "drop this header", so an empty value cannot be sent as given.
+    if (header.value.empty()) throw std::invalid_argument("HTTP header value is empty");
+    for (char c : header.value)
+        if (c == '\r' || c == '\n' || c == '\0') throw std::invalid_argument("HTTP header value is not one line");
 }
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -91,7 +109,7 @@ std::string HttpClient::FormEncode(std::string_view text) {
     return out;
 }
 
-HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t) {
+HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, bool followRedirects) {
     CURL* easy = t->easy;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->body);
@@ -99,7 +117,7 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Requests are rare; a kept-alive socket would only linger.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -111,7 +129,9 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t) {
     return handle;
 }
 
-HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType) {
+HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
+                                   const HttpRequestOptions& options) {
+    for (const HttpHeader& header : options.headers) CheckHeader(header);
     auto t = std::make_unique<Transfer>();
     t->request = std::make_shared<HttpRequest>();
     t->request->url = url;
@@ -122,12 +142,15 @@ HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, con
     curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
     curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
     t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
+    for (const HttpHeader& header : options.headers)
+        t->headers = curl_slist_append(t->headers, (header.name + ": " + header.value).c_str());
     curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->headers);
-    return Begin(std::move(t));
+    return Begin(std::move(t), options.followRedirects);
 }
 
-HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text) {
-    return Post(url, FormEncode(text), "application/x-www-form-urlencoded");
+HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text,
+                                       const HttpRequestOptions& options) {
+    return Post(url, FormEncode(text), "application/x-www-form-urlencoded", options);
 }
 
 HttpRequestHandle HttpClient::Get(const std::string& url) {

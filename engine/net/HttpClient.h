@@ -11,6 +11,22 @@ namespace engine {
 
 enum class HttpOutcome { InProgress, Success, ConnectionError, ProtocolError, Cancelled };
 
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+// What a request carries besides its body and content type.
+struct HttpRequestOptions {
+    // Sent as given, after the content type. A name must be an HTTP token
+    // and a value one non-empty line: anything else is refused with
+    // std::invalid_argument, so nothing can smuggle in a header of its own.
+    std::vector<HttpHeader> headers;
+    // Off: a 3xx answer is the request's answer (Success, with its status),
+    // so the body never goes anywhere but the address given.
+    bool followRedirects = true;
+};
+
 // One request's shared state. The client fills it in on the main thread while
 // polling; callers read it or `co_await` it from a routine.
 class HttpRequest {
@@ -70,9 +86,10 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // The body is sent as given with this content type.
-    HttpRequestHandle Post(const std::string& url, std::string body, const std::string& contentType);
+    HttpRequestHandle Post(const std::string& url, std::string body, const std::string& contentType,
+                           const HttpRequestOptions& options = {});
     // A form post of one text: URL-encoded as UTF-8, "application/x-www-form-urlencoded".
-    HttpRequestHandle PostForm(const std::string& url, std::string_view text);
+    HttpRequestHandle PostForm(const std::string& url, std::string_view text, const HttpRequestOptions& options = {});
     HttpRequestHandle Get(const std::string& url);
 
     void Cancel(const std::shared_ptr<HttpRequest>& request);
@@ -85,7 +102,7 @@ public:
 
 private:
     struct Transfer;
-    HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer);
+    HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer, bool followRedirects = true);
     void Finish(Transfer& transfer, int curlCode);
 
     void* multi = nullptr;

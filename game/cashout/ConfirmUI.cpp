@@ -152,6 +152,10 @@ void ConfirmUI::ClickEmailOK() {
         return;
     }
 
+    // The request is on disk before the cash is taken: a crash between the
+    // two must not leave the player without cash and without a request.
+    FeedbackOutbox::Instance().Send(FeedbackRecord::ToJson(address));
+
     card->state = CardsExchangeState::Processing;
     card->tick = engine::Clock::LocalTicks();
     card->email = address;
@@ -168,7 +172,6 @@ void ConfirmUI::ClickEmailOK() {
         counter->doneAction = nullptr;
         counter->SetRemainSeconds(KestinCommon::DateTimeUtils::GetRemainSec(card->tick, card->day1));
     }
-    FeedbackOutbox::Instance().Send(FeedbackRecord::ToJson(address));
 }
 
 void ConfirmUI::ClearTxt(int index) {

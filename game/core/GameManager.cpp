@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
 #include "game/ads/SDKManager.h"
+#include "game/cashout/FeedbackOutbox.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/common/runtime/ResourceManager.h"
 #include "game/core/GameAudioLoader.h"
@@ -47,6 +48,8 @@ void GameManager::Awake() {
     KestinCommon::ResourceManager::Instance().Init();
     ConfigManager::Instance().Init();
     PlayerMananger::Instance().Init();
+    // Redemption requests left from an earlier run go out again.
+    FeedbackOutbox::Instance().Init();
     UIManager::Instance().Init();
     engine::SceneObject* guideRoot = guideHandRoot.Get();
     GuideManager::Instance().Init(guideRoot ? guideRoot->GetComponent<engine::UILayer>() : nullptr);
@@ -97,15 +100,31 @@ engine::SubscriptionId GameManager::SubscribeUpdateMoney(UpdateMoneyDelegate han
 void GameManager::UnsubscribeUpdateMoney(engine::SubscriptionId id) { UpdateMoneyEvent.Unsubscribe(id); }
 
 engine::Task<void> GameManager::Post(std::string Url, std::string JSONData) {
+    co_await PostRequest(std::move(Url), std::move(JSONData), {});
+}
+
+engine::Task<GameManager::PostResult> GameManager::PostRequest(std::string Url, std::string JSONData,
+                                                               engine::HttpRequestOptions options) {
+    PostResult result;
     engine::Engine* engine = engine::Engine::Current();
-    if (!engine) co_return;
-    engine::HttpRequestHandle request = engine->Http().PostForm(Url, JSONData);
+    if (!engine) {
+        result.outcome = engine::HttpOutcome::Cancelled;
+        result.error = "no engine is running";
+        co_return result;
+    }
+    engine::HttpRequestHandle request = engine->Http().PostForm(Url, JSONData, options);
     DebugMrg::Log("Send JSONData: " + JSONData);
     co_await request;
-    auto outcome = request->Outcome();
-    if (outcome == engine::HttpOutcome::ConnectionError || outcome == engine::HttpOutcome::ProtocolError)
-        DebugMrg::LogError("Request Error: " + request->Error());
-    if (outcome == engine::HttpOutcome::Success) DebugMrg::Log("Post成功");
+    result.outcome = request->Outcome();
+    result.statusCode = request->StatusCode();
+    result.error = request->Error();
+    // An answer outside 2xx that the client let through (a redirect not
+    // followed) is no success either.
+    if (result.outcome == engine::HttpOutcome::Success && !result.Succeeded())
+        result.error = "HTTP/1.1 " + std::to_string(result.statusCode);
+    if (result.Succeeded()) DebugMrg::Log("Post成功");
+    else if (result.outcome != engine::HttpOutcome::Cancelled) DebugMrg::LogError("Request Error: " + result.error);
+    co_return result;
 }
 
 namespace {

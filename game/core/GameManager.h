@@ -3,6 +3,7 @@
 
 #include "engine/async/Task.h"
 #include "engine/core/Event.h"
+#include "engine/net/HttpClient.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
@@ -32,8 +33,21 @@ public:
     engine::SubscriptionId SubscribeUpdateMoney(UpdateMoneyDelegate handler);
     void UnsubscribeUpdateMoney(engine::SubscriptionId id);
 
+    // What one post came to.
+    struct PostResult {
+        engine::HttpOutcome outcome = engine::HttpOutcome::InProgress;
+        long statusCode = 0;
+        std::string error;
+        // Only a 2xx answer means the service took it.
+        bool Succeeded() const { return outcome == engine::HttpOutcome::Success && statusCode / 100 == 2; }
+    };
+
     // Posts JSONData as a form post; the caller starts it on its own component.
     static engine::Task<void> Post(std::string Url, std::string JSONData);
+    // The same post and log lines, with the request's own headers, and
+    // telling the caller how it went.
+    static engine::Task<PostResult> PostRequest(std::string Url, std::string JSONData,
+                                                engine::HttpRequestOptions options);
 
     bool isOpen = false;
     bool skipADs = false;

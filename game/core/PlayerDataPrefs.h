@@ -11,6 +11,7 @@
 // it, hard-links the current file to PlayerData.json.bak and renames the
 // temporary file over PlayerData.json. A crash at any point leaves either
 // the old or the new record readable, and the backup one save behind.
+// The files are the player's alone (0600).
 class PlayerDataPrefs {
 public:
     // Keeps the file in the running engine's data folder.

@@ -32,7 +32,11 @@ public:
     // `beforeScene` runs after the plug-in is installed and before the first
     // scene exists: the place to write a PlayerData.json or set results.
     template <class F>
-    explicit GameWorld(F&& beforeScene) {
+    explicit GameWorld(F&& beforeScene) : GameWorld(ZAVREL_ASSETS_DIR, std::string(), std::forward<F>(beforeScene)) {}
+    // Other assets, or the data folder of an earlier run (empty: a new one).
+    template <class F>
+    GameWorld(std::string assetsDir, std::string dataDir, F&& beforeScene)
+        : world(std::move(assetsDir), std::move(dataDir)) {
         RegisterGameComponents(engine::ComponentRegistry::Global());
         plugin->SetResult("hasRewardedVideoAd", true);
         beforeScene(*this);

@@ -53,11 +53,14 @@ public:
     // 2026-03-02 09:00:00 UTC.
     static constexpr std::int64_t startUtc = engine::Clock::UnixEpochTicks + 1'772'442'000LL * engine::Clock::TicksPerSecond;
 
-    explicit TestWorld(std::string assetsDir = ZAVREL_ASSETS_DIR) {
+    // `dataDir` empty: the world's own temporary folder. A test that plays
+    // a restart passes the folder of the run before.
+    explicit TestWorld(std::string assetsDir = ZAVREL_ASSETS_DIR, std::string dataDir = {}) {
         engine::Random::InitState(20261223);
         engine::Log::SetEchoToStderr(false);
         listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
-        engine = std::make_unique<engine::Engine>(engine::EngineOptions{std::move(assetsDir), data.path.string()});
+        if (dataDir.empty()) dataDir = data.path.string();
+        engine = std::make_unique<engine::Engine>(engine::EngineOptions{std::move(assetsDir), std::move(dataDir)});
     }
     ~TestWorld() {
         engine.reset();

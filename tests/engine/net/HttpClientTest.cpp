@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "engine/async/Awaiters.h"
@@ -18,9 +19,12 @@ public:
             method = req.method;
             contentType = req.get_header_value("Content-Type");
             body = req.body;
+            headers = req.headers;
             res.set_content("ok", "text/plain");
         });
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 302); });
+        server.Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("landed", "text/plain"); });
         server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("late", "text/plain");
@@ -37,6 +41,7 @@ public:
 
     std::mutex mutex;
     std::string method, contentType, body;
+    httplib::Headers headers;
 
 private:
     httplib::Server server;
@@ -84,6 +89,60 @@ TEST(HttpClient, ErrorsAreReportedByKind) {
     auto badScheme = engine.Http().Get("file:///etc/passwd");
     StepUntilDone(engine, *badScheme.Get());
     EXPECT_EQ(badScheme->Outcome(), engine::HttpOutcome::ConnectionError) << "only http and https are spoken";
+}
+
+TEST(HttpClient, RequestHeadersAreSentAsGivenAndMalformedOnesRefused) {
+    LoopbackServer server;
+    engine::Engine engine;
+    engine::HttpRequestOptions options;
+    options.headers = {{"Idempotency-Key", "0f1e2d3c"}, {"X-Attempt", "2"}};
+    auto request = engine.Http().PostForm(server.Url("/api/feedback"), "{}", options);
+    StepUntilDone(engine, *request.Get());
+    ASSERT_EQ(request->Outcome(), engine::HttpOutcome::Success) << request->Error();
+    {
+        std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.headers.count("Idempotency-Key"), 1u);
+        EXPECT_EQ(server.headers.find("Idempotency-Key")->second, "0f1e2d3c");
+        ASSERT_EQ(server.headers.count("X-Attempt"), 1u);
+        EXPECT_EQ(server.headers.find("X-Attempt")->second, "2");
+        EXPECT_EQ(server.contentType, "application/x-www-form-urlencoded");
+    }
+
+    struct Case {
+        const char* name;
+        engine::HttpHeader header;
+    } malformed[] = {
+        {"empty name", {"", "x"}},
+        {"empty value", {"X-Key", ""}},
+        {"space in the name", {"Idempotency Key", "x"}},
+        {"colon in the name", {"X:Y", "x"}},
+        {"line break in the value", {"X-Key", "a\r\nX-Injected: 1"}},
+        {"bare newline in the value", {"X-Key", "a\nb"}},
+        {"NUL in the value", {"X-Key", std::string("a\0b", 3)}},
+    };
+    for (const Case& c : malformed) {
+        SCOPED_TRACE(c.name);
+        engine::HttpRequestOptions bad;
+        bad.headers = {c.header};
+        EXPECT_THROW(engine.Http().PostForm(server.Url("/api/feedback"), "{}", bad), std::invalid_argument);
+        EXPECT_EQ(engine.Http().ActiveCount(), 0u);
+    }
+}
+
+TEST(HttpClient, ARedirectCanBeTakenAsTheAnswer) {
+    LoopbackServer server;
+    engine::Engine engine;
+    auto followed = engine.Http().PostForm(server.Url("/moved"), "{}");
+    engine::HttpRequestOptions stay;
+    stay.followRedirects = false;
+    auto kept = engine.Http().PostForm(server.Url("/moved"), "{}", stay);
+    StepUntilDone(engine, *followed.Get());
+    StepUntilDone(engine, *kept.Get());
+    EXPECT_EQ(followed->StatusCode(), 200);
+    EXPECT_EQ(followed->Body(), "landed");
+    EXPECT_EQ(kept->Outcome(), engine::HttpOutcome::Success);
+    EXPECT_EQ(kept->StatusCode(), 302);
+    EXPECT_NE(kept->Body(), "landed");
 }
 
 engine::Task<void> AwaitPost(engine::Engine& engine, std::string url, std::string* outcome) {

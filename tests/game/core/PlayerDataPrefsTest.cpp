@@ -244,6 +244,25 @@ TEST_F(PlayerDataPrefsTest, SavedRecordLoadsBackTheSame) {
     EXPECT_TRUE(log.Errors().empty());
 }
 
+// The record holds the player's e-mail addresses: the account's alone, in a
+// folder made for it when missing.
+TEST_F(PlayerDataPrefsTest, FilesAndANewFolderArePrivate) {
+    const fs::path nested = dir / "new" / "data";
+    PlayerDataPrefs prefs(nested.string());
+    prefs.playerData = PlayedRecord(3);
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    auto mode = [](const fs::path& p) {
+        struct stat info {};
+        ::stat(p.c_str(), &info);
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(mode(nested / "PlayerData.json"), 0600u);
+    EXPECT_EQ(mode(nested / "PlayerData.json.bak"), 0600u);
+    EXPECT_EQ(mode(nested), 0700u);
+    EXPECT_EQ(mode(dir / "new"), 0700u);
+}
+
 TEST_F(PlayerDataPrefsTest, AbsentKeysTakeTheFreshValuesAndTheFileIsCompletedOnLoad) {
     WriteText(live, R"({"money": 12.5, "exchangeAwardsData": {"IpNum": 3}, "retired": true, "level": null})");
 

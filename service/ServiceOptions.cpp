@@ -1,0 +1,107 @@
+#include "service/ServiceOptions.h"
+
+#include <charconv>
+
+namespace feedback {
+namespace {
+
+bool ParseUnsigned(const std::string& text, unsigned long long& out) {
+    if (text.empty() || text[0] == '+' || text[0] == '-') return false;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && ptr == text.data() + text.size();
+}
+
+// HOST:PORT, with an IPv6 host in brackets.
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    std::size_t colon;
+    if (!text.empty() && text[0] == '[') {
+        std::size_t close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+        host = text.substr(1, close - 1);
+        colon = close + 1;
+    } else {
+        colon = text.rfind(':');
+        if (colon == std::string::npos) return false;
+        host = text.substr(0, colon);
+        if (host.find(':') != std::string::npos) return false;
+    }
+    unsigned long long value = 0;
+    if (host.empty() || !ParseUnsigned(text.substr(colon + 1), value) || value > 65535) return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+} // namespace
+
+std::string ServiceOptions::ListenText() const {
+    std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return shown + ":" + std::to_string(port);
+}
+
+std::string ServiceOptions::Usage() {
+    return "Usage: zavrel-feedback [options]\n"
+           "  --help               show this text and exit\n"
+           "  --listen HOST:PORT   where to listen (default 127.0.0.1:8080; port 0: any free port)\n"
+           "  --db FILE            the SQLite database, created when missing (default feedback.db)\n"
+           "  --token-file FILE    the operators' bearer token for GET /api/feedback\n"
+           "                       (without one, or with an empty one, the listing is off)\n"
+           "  --cert FILE          TLS certificate chain (PEM); needs --key\n"
+           "  --key FILE           TLS private key (PEM); needs --cert\n"
+           "  --max-body BYTES     largest request body taken (default 65536)\n";
+}
+
+ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>& args) {
+    ParseResult result;
+    ServiceOptions& o = result.options;
+    auto fail = [&](std::string message) {
+        result.error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string& out) -> bool {
+            if (inlineValue) out = value;
+            else if (i + 1 < args.size()) out = args[++i];
+            else return false;
+            return !out.empty();
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            if (inlineValue) return fail("--help takes no value");
+            o.help = true;
+        } else if (arg == "--listen") {
+            std::string text;
+            if (!takeValue(text)) return fail("--listen needs HOST:PORT");
+            if (!ParseListen(text, o.host, o.port))
+                return fail("--listen: '" + text + "' is not HOST:PORT with a port from 0 to 65535");
+        } else if (arg == "--db") {
+            if (!takeValue(o.dbPath)) return fail("--db needs a file name");
+        } else if (arg == "--token-file") {
+            if (!takeValue(o.tokenFile)) return fail("--token-file needs a file name");
+        } else if (arg == "--cert") {
+            if (!takeValue(o.certFile)) return fail("--cert needs a file name");
+        } else if (arg == "--key") {
+            if (!takeValue(o.keyFile)) return fail("--key needs a file name");
+        } else if (arg == "--max-body") {
+            std::string text;
+            unsigned long long bytes = 0;
+            if (!takeValue(text)) return fail("--max-body needs a number of bytes");
+            if (!ParseUnsigned(text, bytes) || bytes == 0 || bytes > 1ull << 30)
+                return fail("--max-body: '" + text + "' is not a number of bytes from 1 to 1073741824");
+            o.maxBody = static_cast<std::size_t>(bytes);
+        } else {
+            return fail("unknown option '" + args[i] + "'");
+        }
+    }
+    if (o.certFile.empty() != o.keyFile.empty()) return fail("--cert and --key go together");
+    return result;
+}
+
+} // namespace feedback

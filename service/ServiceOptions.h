@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace feedback {
+
+// The command line of zavrel-feedback.
+struct ServiceOptions {
+    std::string host = "127.0.0.1";
+    // 0: any free port; the one bound is printed.
+    int port = 8080;
+    std::string dbPath = "feedback.db";
+    // Empty: the listing is off.
+    std::string tokenFile;
+    // Both or neither: https when set.
+    std::string certFile;
+    std::string keyFile;
+    std::size_t maxBody = 64 * 1024;
+    bool help = false;
+
+    bool Tls() const { return !certFile.empty(); }
+    // "127.0.0.1:8080", "[::1]:8080".
+    std::string ListenText() const;
+
+    struct ParseResult;
+    static ParseResult Parse(const std::vector<std::string>& args);
+    static std::string Usage();
+};
+
+struct ServiceOptions::ParseResult {
+    ServiceOptions options;
+    // Set when the command line is wrong.
+    std::string error;
+};
+
+} // namespace feedback
