@@ -27,7 +27,8 @@ nlohmann::ordered_json ParseJsonDocument(std::string_view text) {
     };
     try {
         return Json::parse(text.begin(), text.end(), limit);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only syntax: a number too large for a double is an out_of_range.
         throw JsonError({}, e.what());
     }
 }

@@ -127,6 +127,10 @@ TEST(DeepDocuments, AreRefusedBeforeTheyAreWalked) {
         EXPECT_NE(std::string(e.what()).find("nested deeper than 256 levels"), std::string::npos) << e.what();
     }
     EXPECT_NO_THROW(ParseJsonDocument(std::string(200, '[') + std::string(200, ']')));
+    // Found by fuzzing the record reader: a number past a double's range is
+    // the reader's own error too, not an exception nobody catches.
+    for (const char* text : {R"({"LastTimeTick": 639337e686722817803})", "[1e999999]", "-1e400"})
+        EXPECT_THROW(ParseJsonDocument(text), JsonError) << text;
 
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir.path / "templates");
