@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "game/core/PlayerDataRanges.h"
 #include "game/core/PrivateFiles.h"
 
 namespace {
@@ -23,7 +24,7 @@ using PrivateFiles::StepError;
 std::string ErrnoText(int error) { return std::strerror(error); }
 
 // Starts from a new record so that keys missing from the file keep the
-// values a new player gets.
+// values a new player gets. Values out of range are brought into it.
 std::optional<PlayerData> ParseRecord(const std::string& text, std::string& error) {
     PlayerData record;
     try {
@@ -31,6 +32,12 @@ std::optional<PlayerData> ParseRecord(const std::string& text, std::string& erro
     } catch (const std::exception& e) {
         error = e.what();
         return std::nullopt;
+    }
+    std::vector<std::string> fixed = PlayerDataRanges::Clamp(record);
+    if (!fixed.empty()) {
+        std::string names;
+        for (const std::string& name : fixed) names += (names.empty() ? "" : ", ") + name;
+        engine::Log::Warning("PlayerData: values out of range were brought into range: " + names);
     }
     return record;
 }

@@ -48,7 +48,9 @@ std::string StepError::Text() const { return step + ": " + std::strerror(error);
 
 FileText Read(const std::string& path, bool followLinks) {
     FileText result;
-    int flags = O_RDONLY | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
+    // Non-blocking: a FIFO or device planted at the name must not hang the
+    // open; it is refused below as not a regular file.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW);
     int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         int error = errno;

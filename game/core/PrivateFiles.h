@@ -24,7 +24,8 @@ struct FileText {
 };
 
 // The whole file. With `followLinks` false a symbolic link at `path` is a
-// failure, not the file it points to.
+// failure, not the file it points to. Anything but a regular file (a FIFO,
+// a device, a folder) fails at once, without blocking.
 FileText Read(const std::string& path, bool followLinks = true);
 
 // Makes `dir` and any missing parents (new ones 0700). A name that exists

@@ -14,6 +14,10 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
 #include "AssetTestSupport.h"
+#include "engine/assets/TextAssets.h"
+#include "support/TestWorld.h"
+
+#include <sys/stat.h>
 
 using namespace engine;
 using assettest::Fixtures;
@@ -265,6 +269,23 @@ TEST(AddressedLoadLifetime, StoreGoneBeforeTheDrainFailsTheLoad) {
     }
     queue.Drain();
     EXPECT_EQ(load->Status(), LoadStatus::Failed);
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO, or a folder, where an asset should be is not read (opening a FIFO
+// would wait for a writer for good): the asset is missing, with a line.
+TEST(AssetStoreFiles, OnlyRegularFilesAreRead) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.path / "GameConfig.json").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir.path / "Folder.json");
+    LogCapture log;
+    MainThreadQueue queue;
+    AssetStore store(dir.path.string(), queue);
+    EXPECT_EQ(store.Load<JsonAsset>("GameConfig"), nullptr);
+    EXPECT_EQ(store.Load<JsonAsset>("Folder"), nullptr);
 }
 
 } // namespace

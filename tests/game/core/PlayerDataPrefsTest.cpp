@@ -26,7 +26,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "game/common/utils/DateTime.h"
 #include "game/core/PlayerDataPrefs.h"
+#include "game/core/PlayerDataRanges.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ PlayerData PlayedRecord(double money) {
     data.exchangeAwardsData.psNum = 2;
     data.exchangeAwardsData.SwNum = 1;
     data.exchangeAwardsData.IpNum = 5;
-    data.exchangeAwardsData.processNum_Rotarytable = 33;
+    data.exchangeAwardsData.processNum_Rotarytable = 15;
     data.exchangeAwardsData.giftBox = {1, 0, 1, 0};
     ExchangeCardData processing;
     processing.type = CardsType::amazon;
@@ -96,7 +98,7 @@ PlayerData PlayedRecord(double money) {
     failed.state = CardsExchangeState::Failed;
     failed.AwardsNum = 0.1 + 0.2;
     failed.currAdNumVerifying = 149;
-    failed.tick = INT64_MAX;
+    failed.tick = KestinCommon::DateTime::MaxTicks;  // past 2^53: JSON must keep 64-bit integers exact
     ExchangeCardData untouched;
     untouched.type = CardsType::paypal;
     data.exchangeCardData = {processing, failed, untouched};
@@ -234,7 +236,7 @@ TEST_F(PlayerDataPrefsTest, SavedRecordLoadsBackTheSame) {
     EXPECT_EQ(engine::ToJson(data), engine::ToJson(PlayedRecord(42.25)));
     EXPECT_EQ(data.LoginLastTimeTick, 638'400'123'456'789'012);
     ASSERT_EQ(data.exchangeCardData.size(), 3u);
-    EXPECT_EQ(data.exchangeCardData[1].tick, INT64_MAX);
+    EXPECT_EQ(data.exchangeCardData[1].tick, KestinCommon::DateTime::MaxTicks);
     EXPECT_EQ(data.exchangeCardData[1].AwardsNum, 0.1 + 0.2);
     EXPECT_EQ(data.exchangeCardData[1].type, CardsType::xbox);
     EXPECT_EQ(data.exchangeCardData[0].state, CardsExchangeState::Processing);
@@ -386,6 +388,56 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string&) { return std::string(R"({"LoginLastTimeTick": 1e30})"); }},
         BadFileCase{"OnlySpaces", [](const std::string&) { return std::string("  \n "); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO planted as the record used to hang the start for good (opening it
+// waits for a writer): it is not a regular file, so it is kept aside unopened.
+TEST_F(PlayerDataPrefsTest, AFifoAsTheRecordIsKeptAsideWithoutWaiting) {
+    SaveTwice(/*older*/ 1, /*newer*/ 2);
+    fs::remove(live);
+    ASSERT_EQ(::mkfifo(live.c_str(), 0600), 0);
+
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+
+    EXPECT_EQ(prefs.playerData.money, 1) << "the backup is used";
+    auto aside = FilesStartingWith(dir, "PlayerData.json.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(aside[0]));
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("not a regular file"), std::string::npos) << log.Errors()[0];
+}
+
+// A readable record with values no play can give (hand-edited, damaged):
+// brought into range on load, named in a warning, so the rules that add to
+// counts and subtract times never overflow.
+TEST_F(PlayerDataPrefsTest, ValuesOutOfRangeAreBroughtIntoRange) {
+    WriteText(live, R"({"level": -5, "dailyCheck_LastTimeTick": -9223372036854775808, "dailyCheck_checkDays": 99,
+        "LoginLastTimeTick": 9223372036854775807, "guideState": 42, "taskIdList": [1, 2, 3, 4, 5],
+        "taskProcess": [2147483647, -7, 0, 0, 0], "awardsProcess": 2147483647,
+        "exchangeAwardsData": {"psNum": -1, "processNum_Rotarytable": 500, "giftBox": [7, -2, 1, 0]},
+        "exchangeCardData": [{"type": 1, "AwardsNum": 1000, "day1": 2147483647, "tick": -1, "adNumProcess": -4}]})");
+    PlayerDataPrefs prefs(dir.string());
+    prefs.Load();
+    const PlayerData& r = prefs.playerData;
+    EXPECT_EQ(r.level, 1);
+    EXPECT_EQ(r.dailyCheck_LastTimeTick, 0);
+    EXPECT_EQ(r.LoginLastTimeTick, KestinCommon::DateTime::MaxTicks);
+    EXPECT_EQ(r.dailyCheck_checkDays, 7);
+    EXPECT_EQ(r.guideState, GuideState::complete);
+    EXPECT_EQ(r.taskProcess, (std::vector<int>{PlayerDataRanges::MaxCount, 0, 0, 0, 0}));
+    EXPECT_EQ(r.awardsProcess, PlayerDataRanges::MaxCount);
+    EXPECT_EQ(r.exchangeAwardsData.psNum, 0);
+    EXPECT_EQ(r.exchangeAwardsData.processNum_Rotarytable, 20);
+    EXPECT_EQ(r.exchangeAwardsData.giftBox, (std::vector<int>{1, 0, 1, 0}));
+    ASSERT_EQ(r.exchangeCardData.size(), 1u);
+    EXPECT_EQ(r.exchangeCardData[0].day1, 36'500);
+    EXPECT_EQ(r.exchangeCardData[0].tick, 0);
+    EXPECT_EQ(r.exchangeCardData[0].adNumProcess, 0);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("dailyCheck_LastTimeTick"), std::string::npos) << log.Warnings()[0];
+    EXPECT_NE(log.Warnings()[0].find("taskProcess"), std::string::npos);
+    EXPECT_TRUE(FilesStartingWith(dir, "PlayerData.json.corrupt-").empty()) << "a readable record is kept";
+}
 
 TEST_F(PlayerDataPrefsTest, BadFilesInTheSameSecondAreAllKept) {
     engine::Clock::Freeze(engine::Clock::UnixEpochTicks + 1'700'000'000LL * engine::Clock::TicksPerSecond);
