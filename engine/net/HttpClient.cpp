@@ -31,11 +31,6 @@ void CheckHeader(const HttpHeader& header) {
         if (c == '\r' || c == '\n' || c == '\0') throw std::invalid_argument("HTTP header value is not one line");
 }
 
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 } // namespace
 
 struct HttpClient::Transfer {
@@ -44,6 +39,20 @@ struct HttpClient::Transfer {
     std::string requestBody;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::shared_ptr<HttpRequest> request;
+    std::size_t maxResponseBytes = 0;
+    bool tooLarge = false;
+
+    // Returning less than was given makes curl end the transfer.
+    static std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t n = size * count;
+        if (t->request->body.size() + n > t->maxResponseBytes) {
+            t->tooLarge = true;
+            return 0;
+        }
+        t->request->body.append(data, n);
+        return n;
+    }
 
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
@@ -111,8 +120,15 @@ std::string HttpClient::FormEncode(std::string_view text) {
 
 HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, bool followRedirects) {
     CURL* easy = t->easy;
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->request->body);
+    t->maxResponseBytes = limits.maxResponseBytes;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    // An announced length past the limit fails before the body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxResponseBytes));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutSeconds * 1000));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Requests are rare; a kept-alive socket would only linger.
@@ -181,6 +197,10 @@ void HttpClient::Finish(Transfer& t, int code) {
     if (code != CURLE_OK) {
         r.outcome = HttpOutcome::ConnectionError;
         r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r.error = "the response is larger than " + std::to_string(t.maxResponseBytes) + " bytes";
+            r.body.clear();
+        }
     } else if (status >= 400) {
         r.outcome = HttpOutcome::ProtocolError;
         r.error = "HTTP/1.1 " + std::to_string(status);

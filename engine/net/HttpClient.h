@@ -17,6 +17,19 @@ struct HttpHeader {
 };
 
 // What a request carries besides its body and content type.
+// Bounds every request keeps to, so a server that stalls or floods cannot
+// hold a request, or the game's memory, for ever.
+struct HttpLimits {
+    double connectTimeoutSeconds = 10;
+    // The whole request, connection to last byte.
+    double totalTimeoutSeconds = 60;
+    // Fails a transfer slower than this many bytes a second for that long.
+    long lowSpeedBytesPerSecond = 1;
+    long lowSpeedSeconds = 20;
+    // A response body past this fails cleanly instead of growing.
+    std::size_t maxResponseBytes = 8 * 1024 * 1024;
+};
+
 struct HttpRequestOptions {
     // Sent as given, after the content type. A name must be an HTTP token
     // and a value one non-empty line: anything else is refused with
@@ -93,6 +106,9 @@ public:
     HttpRequestHandle Get(const std::string& url);
 
     void Cancel(const std::shared_ptr<HttpRequest>& request);
+    // For requests begun from now on.
+    void SetLimits(const HttpLimits& value) { limits = value; }
+    const HttpLimits& Limits() const { return limits; }
     void Poll();
     std::size_t ActiveCount() const { return transfers.size(); }
 
@@ -107,6 +123,7 @@ private:
 
     void* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;
+    HttpLimits limits;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

@@ -43,6 +43,7 @@ void GameManager::Fields(engine::FieldBinder& b) {
 void GameManager::Awake() {
     Instance = this;
     GetScene()->DontDestroyOnLoad(GetGameObject());
+    ApplyHttpLimits();
     // The advertising facade first, so plug-in messages have a receiver.
     SDKManager::Instance().Init();
     KestinCommon::ResourceManager::Instance().Init();
@@ -54,6 +55,18 @@ void GameManager::Awake() {
     engine::SceneObject* guideRoot = guideHandRoot.Get();
     GuideManager::Instance().Init(guideRoot ? guideRoot->GetComponent<engine::UILayer>() : nullptr);
     KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
+}
+
+void GameManager::ApplyHttpLimits() {
+    engine::Engine* engine = engine::Engine::Current();
+    if (!engine) return;
+    const GameSettings& settings = GameSettings::Current();
+    engine::HttpLimits limits = engine->Http().Limits();
+    // Nonsense values keep the built-in bounds rather than removing them.
+    if (settings.httpConnectTimeoutSeconds > 0) limits.connectTimeoutSeconds = settings.httpConnectTimeoutSeconds;
+    if (settings.httpTimeoutSeconds > 0) limits.totalTimeoutSeconds = settings.httpTimeoutSeconds;
+    if (settings.httpMaxResponseBytes > 0) limits.maxResponseBytes = static_cast<std::size_t>(settings.httpMaxResponseBytes);
+    engine->Http().SetLimits(limits);
 }
 
 void GameManager::Start() { StartRoutine(FirstFrame()); }

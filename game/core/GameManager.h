@@ -61,6 +61,8 @@ public:
 
 private:
     engine::Task<void> FirstFrame();
+    // The settings' bounds for every web request.
+    void ApplyHttpLimits();
 
     engine::Event<> UpdateMoneyEvent;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Values the game leaves to the studio rather than to the designers' tuning:
@@ -21,6 +22,10 @@ struct GameSettings {
     std::string appId = "org.zavrel.game";
     std::string feedbackUserId = "100001";
     std::string feedbackMobile = "1000000001";
+    // Bounds of every web request the game makes.
+    double httpConnectTimeoutSeconds = 10;
+    double httpTimeoutSeconds = 60;
+    std::int64_t httpMaxResponseBytes = 8 * 1024 * 1024;
 
     template <class V>
     void Fields(V& v) {
@@ -34,6 +39,9 @@ struct GameSettings {
         v("appId", appId);
         v("feedbackUserId", feedbackUserId);
         v("feedbackMobile", feedbackMobile);
+        v("httpConnectTimeoutSeconds", httpConnectTimeoutSeconds);
+        v("httpTimeoutSeconds", httpTimeoutSeconds);
+        v("httpMaxResponseBytes", httpMaxResponseBytes);
     }
 
     // The current engine's settings, read once per asset store; defaults
