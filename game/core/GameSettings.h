@@ -14,6 +14,8 @@ struct GameSettings {
     // The advertising plug-in's class. How the desktop plug-in behaves is
     // read by the plug-in itself from the same asset.
     std::string pluginClassName = "org.zavrel.quillon.QuillonPlugin";
+    // Whether the hidden debug window can be opened at all; off in what is installed.
+    bool debugWindow = true;
     // The video link the menu window copies to the clipboard.
     std::string menuVideoLink = "https://zavrel.example.org/video";
     // The mail-service domain of the leaderboard's made-up entries.
@@ -32,6 +34,7 @@ struct GameSettings {
         v("isOpen", isOpen);
         v("skipADs", skipADs);
         v("isShowLog", isShowLog);
+        v("debugWindow", debugWindow);
         v("feedbackBaseUrl", feedbackBaseUrl);
         v("pluginClassName", pluginClassName);
         v("menuVideoLink", menuVideoLink);

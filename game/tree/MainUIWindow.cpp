@@ -10,6 +10,7 @@
 #include "game/core/ConfigManager.h"
 #include "game/core/GameConfig.h"
 #include "game/core/GameManager.h"
+#include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
 #include "game/tree/ClickProcessUI.h"
 #include "game/tree/EffectsManager.h"
@@ -190,6 +191,8 @@ void MainUIWindow::OpenLuckDarw() { OpenWindowNamed("LuckDarwWindow", true); }
 void MainUIWindow::OpenLuckSpin() { OpenWindowNamed("LuckyRotaryTableWindow", true); }
 
 void MainUIWindow::GMClick() {
+    // The debug window mints cash: a build without it opens nothing.
+    if (!GameSettings::Current().debugWindow) return;
     ++gmCount;
     if (gmCount < 10) return;
     UIManager::Instance().OpenWindow<GMWindow>({}, false, false);

@@ -23,6 +23,7 @@
 #include "game/core/PlayerMananger.h"
 #include "game/cashout/FeedbackOutbox.h"
 #include "game/cashout/FeedbackRecord.h"
+#include "support/AssetsCopy.h"
 #include "support/FeedbackService.h"
 #include "support/GameWorld.h"
 
@@ -74,16 +75,8 @@ protected:
     // The shipped assets with another feedback address: every entry but
     // Settings.json links to the shipped one.
     std::string AssetsFor(const std::string& feedbackBaseUrl) {
-        fs::path root = dir.path / ("assets-" + std::to_string(assetCopies++));
-        fs::create_directories(root);
-        for (const auto& entry : fs::directory_iterator(ZAVREL_ASSETS_DIR))
-            if (entry.path().filename() != "Settings.json")
-                fs::create_symlink(entry.path(), root / entry.path().filename());
-        std::ifstream in(fs::path(ZAVREL_ASSETS_DIR) / "Settings.json");
-        nlohmann::ordered_json settings = nlohmann::ordered_json::parse(in);
-        settings["feedbackBaseUrl"] = feedbackBaseUrl;
-        std::ofstream(root / "Settings.json") << settings.dump(4);
-        return root.string();
+        return testsupport::AssetsWithSettings(dir.path / ("assets-" + std::to_string(assetCopies++)),
+                                               {{"feedbackBaseUrl", feedbackBaseUrl}});
     }
 
     // The game, started on the one data folder of this test.

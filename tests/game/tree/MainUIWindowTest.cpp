@@ -10,6 +10,7 @@
 #include "game/tree/MainUIWindow.h"
 #include "game/ui/TipWindow.h"
 #include "MainScreenWorld.h"
+#include "support/AssetsCopy.h"
 
 namespace maintest {
 namespace {
@@ -258,6 +259,25 @@ TEST(MainUIWindowInviteCodeTest, ShowsTheCodeKnownWhenTheScreenStarts) {
         ASSERT_TRUE(game.Boot());
         EXPECT_EQ(game.TextOf("MainUIWindow//txt_code"), code);
     }
+}
+
+} // namespace
+} // namespace maintest
+
+namespace maintest {
+namespace {
+
+// With the debug window switched off (as installed), no number of taps on
+// its hidden target opens it.
+TEST(MainUIWindowDebugSwitch, OffOpensNothing) {
+    testsupport::TempDir dir;
+    const std::string assets = testsupport::AssetsWithSettings(dir.path / "assets", {{"debugWindow", false}});
+    testsupport::GameWorld game(assets, (dir.path / "data").string(), [](testsupport::GameWorld&) {});
+    ASSERT_TRUE(game.Boot());
+    game.Player().guideState = GuideState::complete;
+    for (int i = 0; i < 30; ++i) game.Click("MainUIWindow//gmClickTarget");
+    game.Frames(2);
+    EXPECT_EQ(UIManager::Instance().FindWindow("GMWindow"), nullptr);
 }
 
 } // namespace
