@@ -45,7 +45,9 @@ DesktopAdPlugin::DesktopAdPlugin(Options options)
     : settings(std::move(options.settings)),
       closesByItself(options.closesByItself),
       folder(CurrentDataDir()),
-      writer(std::make_unique<EventFileWriter>(folder)),
+      writer(std::make_unique<EventFileWriter>(
+          folder, settings.pluginEventFileMaxBytes >= 1024 ? static_cast<std::uint64_t>(settings.pluginEventFileMaxBytes)
+                                                           : EventFileWriter::defaultMaxBytes)),
       overlay(options.overlay ? std::move(options.overlay) : std::make_unique<UiAdOverlay>()),
       inviteCodes(folder) {
     DefineMethods();

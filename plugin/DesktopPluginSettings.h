@@ -18,6 +18,8 @@ struct DesktopPluginSettings {
     double pluginFillRate = 1;
     // Seconds of game time after a video closed before it has the next.
     double pluginCoolDownSeconds = 0;
+    // Past this, an event file is kept as <name>.1 and started anew.
+    double pluginEventFileMaxBytes = 4 * 1024 * 1024;
 
     template <class V>
     void Fields(V& v) {
@@ -26,6 +28,7 @@ struct DesktopPluginSettings {
         v("pluginVideoSeconds", pluginVideoSeconds);
         v("pluginFillRate", pluginFillRate);
         v("pluginCoolDownSeconds", pluginCoolDownSeconds);
+        v("pluginEventFileMaxBytes", pluginEventFileMaxBytes);
     }
 
     // Defaults, with a warning, when the asset is missing or broken.

@@ -1,12 +1,18 @@
 #include "plugin/EventFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/core/Log.h"
 
 namespace zavrel::plugin {
 
-EventFileWriter::EventFileWriter(std::string folderPath) : folder(std::move(folderPath)) {
+EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t maxBytes)
+    : folder(std::move(folderPath)), maxBytes(maxBytes) {
     worker = std::thread([this] { Run(); });
 }
 
@@ -17,8 +23,8 @@ EventFileWriter::~EventFileWriter() {
     }
     wake.notify_all();
     worker.join();
-    for (auto& [name, file] : files)
-        if (file) std::fclose(file);
+    for (auto& [name, open] : files)
+        if (open.file) std::fclose(open.file);
 }
 
 void EventFileWriter::Append(const std::string& fileName, std::string line) {
@@ -51,11 +57,44 @@ void EventFileWriter::Run() {
     }
 }
 
+EventFileWriter::Open EventFileWriter::OpenFile(const std::string& name) {
+    Open open;
+    if (folder.empty()) return open;
+    const std::string path = (std::filesystem::path(folder) / name).string();
+    // Appended to, never through a link planted at the name, private.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return open;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return open;
+    }
+    open.size = static_cast<std::uint64_t>(info.st_size);
+    open.file = ::fdopen(fd, "ab");
+    if (!open.file) ::close(fd);
+    return open;
+}
+
+void EventFileWriter::Rotate(const std::string& name, Open& open) {
+    std::fclose(open.file);
+    open = {};
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code error;
+    std::filesystem::rename(path, path.string() + ".1", error);
+    if (error) engine::Log::Warning("Desktop ads: cannot keep " + name + " aside: " + error.message());
+    open = OpenFile(name);
+}
+
 void EventFileWriter::WriteBatch(std::deque<Line>& batch) {
     std::map<std::string, std::FILE*> touched;
     for (const Line& line : batch) {
-        std::FILE*& file = files[line.file];
-        if (!file && !folder.empty()) file = std::fopen((std::filesystem::path(folder) / line.file).c_str(), "ab");
+        Open& open = files[line.file];
+        if (!open.file) open = OpenFile(line.file);
+        if (open.file && open.size > 0 && open.size + line.text.size() + 1 > maxBytes) {
+            std::fflush(open.file);
+            Rotate(line.file, open);
+        }
+        std::FILE* file = open.file;
         if (!file) {
             // A warning, never an error: an error line would be reported
             // back here and fail again.
@@ -65,6 +104,7 @@ void EventFileWriter::WriteBatch(std::deque<Line>& batch) {
         }
         std::fwrite(line.text.data(), 1, line.text.size(), file);
         std::fputc('\n', file);
+        open.size += line.text.size() + 1;
         touched[line.file] = file;
     }
     for (auto& [name, file] : touched) std::fflush(file);

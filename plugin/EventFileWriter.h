@@ -12,10 +12,14 @@ namespace zavrel::plugin {
 
 // Appends lines to files in one folder on a thread of its own, so callers
 // (the game's main thread, or any thread reporting an error) only queue.
-// Every line queued before the writer goes is written exactly once.
+// Every line queued before the writer goes is written exactly once. A file
+// past `maxBytes` becomes `<name>.1` (one old file is kept), so a long play
+// cannot fill the disk; files are private and never written through a link.
 class EventFileWriter {
 public:
-    explicit EventFileWriter(std::string folder);
+    static constexpr std::uint64_t defaultMaxBytes = 4 * 1024 * 1024;
+
+    explicit EventFileWriter(std::string folder, std::uint64_t maxBytes = defaultMaxBytes);
     // Writes what is still queued, then stops.
     ~EventFileWriter();
     EventFileWriter(const EventFileWriter&) = delete;
@@ -32,10 +36,18 @@ private:
         std::string text;
     };
 
+    struct Open {
+        std::FILE* file = nullptr;
+        std::uint64_t size = 0;
+    };
+
     void Run();
     void WriteBatch(std::deque<Line>& batch);
+    Open OpenFile(const std::string& name);
+    void Rotate(const std::string& name, Open& open);
 
     const std::string folder;
+    const std::uint64_t maxBytes;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable progress;
@@ -44,7 +56,7 @@ private:
     std::uint64_t written = 0;
     bool stopping = false;
     // Writer thread only.
-    std::map<std::string, std::FILE*> files;
+    std::map<std::string, Open> files;
     std::map<std::string, bool> warned;
     std::thread worker;
 };
