@@ -42,8 +42,9 @@ TEST(WindowPlay, MouseClicksOnTheTreeGiveEnergyAndBringUpAnOffer) {
     double lastClick = -1;
     engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         double now = engine.TimeData().time;
-        // Apart by more than the tree's 0.1 s tap lock.
-        if (clicks >= 10 || now - lastClick < 0.15) return;
+        // Apart by more than the tree's 0.1 s tap lock even at the longest
+        // step (0.1 s): the lock lifts in an update, after that frame's input.
+        if (clicks >= 10 || now - lastClick < 0.25) return;
         SDL_Window* window = GameWindow();
         engine::SceneObject* tree = game.Find("MainUIWindow//btn_Click");
         if (!window || !tree) return;
