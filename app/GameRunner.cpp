@@ -74,7 +74,7 @@ int RunGame(const Options& options) {
         engine::AudioSystem audio(wantsWindow ? engine::AudioMode::Device : engine::AudioMode::Silent);
         engine::Engine engine({options.assetsDir, options.dataDir});
         RegisterGameComponents(engine::ComponentRegistry::Global());
-        engine::Log::Info("Zavrel started");
+        engine::Log::Info("Zavrel started; assets from " + options.assetsDir);
         // The advertising network the bridge talks to; in a window the player
         // closes an advertisement, headless it closes when its countdown ends.
         auto ads = zavrel::plugin::DesktopAdPlugin::Install(/*closesByItself=*/!wantsWindow);
@@ -114,6 +114,10 @@ int RunGame(const Options& options) {
         } else if (windowed == WindowRunResult::ScreenshotFailed) {
             exitCode = 1;
         }
+        // The sound stops with the window, and its device closes while the
+        // game saves whatever the run left unsaved, however it ended.
+        audio.BeginShutdown();
+        engine.EndRun();
         engine::Log::Info("Zavrel stopped after " + std::to_string(engine.TimeData().frameCount) + " frames");
     }
     engine::SetTextMeasurer(nullptr);

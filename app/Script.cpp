@@ -3,9 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/scene/ScenePath.h"
+#include "engine/ui/KeyNames.h"
 
 namespace zavrel {
 namespace {
@@ -54,6 +56,7 @@ constexpr Syntax syntaxes[] = {
     {"click", ScriptCommand::Kind::Click, "click PATH"},
     {"tap", ScriptCommand::Kind::Tap, "tap X Y"},
     {"type", ScriptCommand::Kind::Type, "type PATH TEXT"},
+    {"key", ScriptCommand::Kind::Key, "key NAME"},
     {"clock", ScriptCommand::Kind::Clock, "clock +SECONDS or clock -SECONDS"},
     {"plugin", ScriptCommand::Kind::Plugin, "plugin MESSAGE [ARGUMENT]"},
     {"ads", ScriptCommand::Kind::Ads, "ads ready|unready"},
@@ -111,6 +114,16 @@ std::string ParseArguments(ScriptCommand& command, std::string_view rest, const 
         if (rest.empty()) return usage("type needs a TEXT after the path");
         command.text = std::string(rest);
         return {};
+    case Kind::Key: {
+        std::string_view name = NextWord(rest);
+        if (name.empty()) return usage("key needs a key NAME");
+        std::optional<engine::Key> key = engine::KeyFromName(name);
+        if (!key)
+            return usage("key: unknown key '" + std::string(name) + "' (Escape, Enter, Tab, Space, F1 to F12, A to Z, ...)");
+        command.key = *key;
+        command.text = std::string(engine::EnumToName(*key));
+        return noMore();
+    }
     case Kind::Clock: {
         std::string_view text = NextWord(rest);
         if (!ParseNumber(text, command.seconds)) return usage("clock needs a signed number of seconds");

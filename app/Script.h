@@ -3,11 +3,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui/PointerEvents.h"
+
 namespace zavrel {
 
 // One line of an automation script, checked and taken apart.
 struct ScriptCommand {
-    enum class Kind { Wait, Frames, Click, Tap, Type, Clock, Plugin, Ads, ExpectText, ExpectActive, Screenshot, Dump, Quit };
+    enum class Kind {
+        Wait, Frames, Click, Tap, Type, Key, Clock, Plugin, Ads, ExpectText, ExpectActive, Screenshot, Dump, Quit
+    };
 
     Kind kind = Kind::Quit;
     int line = 0;
@@ -19,9 +23,13 @@ struct ScriptCommand {
     double x = 0, y = 0; // tap, reference pixels from the top left
     long long frames = 0;
     bool flag = false;  // ads ready; expect-active's expected state
+    engine::Key key = engine::Key::Escape; // key
 
     // "expect-text MainUIWindow//txt_currLv": how messages name the command.
-    std::string Title() const { return path.empty() ? word : word + " " + path; }
+    std::string Title() const {
+        if (kind == Kind::Key) return word + " " + text;
+        return path.empty() ? word : word + " " + path;
+    }
 };
 
 struct Script {

@@ -227,6 +227,16 @@ std::string ScriptRunner::Execute(const ScriptCommand& command) {
         return Frames(1);
     }
     case Kind::Type: return Type(command);
+    case Kind::Key:
+        // Queued like a key from the window, so it is handled in the frame's
+        // input step.
+        {
+            engine::InputEvent e;
+            e.type = engine::InputEvent::Type::Key;
+            e.key = command.key;
+            input.Post(std::move(e));
+        }
+        return Frames(1);
     case Kind::Clock: engine::Clock::Advance(command.seconds); return {};
     case Kind::Plugin: return Plugin(command);
     case Kind::Ads:

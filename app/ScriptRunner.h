@@ -17,9 +17,9 @@ class ScriptHooks;
 
 // Plays an automation script against a running engine, between frames, in
 // steps of `fixedDt`. Clicks, taps and typing go through the UI's pointer
-// hit-testing like a player's; each of them, and each plug-in message, is
-// followed by one frame, as the rest of the frame that read the input would
-// run. Without hooks, the commands that need the game (plugin, ads, dump)
+// hit-testing like a player's, keys through the input step as the keyboard's
+// do; each of them, and each plug-in message, is followed by one frame, as
+// the rest of the frame that read the input would run. Without hooks, the commands that need the game (plugin, ads, dump)
 // fail.
 class ScriptRunner {
 public:

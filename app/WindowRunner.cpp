@@ -5,11 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/Clipboard.h"
+#include "engine/platform/sdl/PictureLoader.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/WindowRenderer.h"
 #include "engine/ui/DrawList.h"
@@ -23,6 +30,10 @@ namespace {
 constexpr double MaxStep = 0.1;
 constexpr double PacedFrame = 1.0 / 60.0;
 constexpr double UnsyncedFrame = 1.0 / 250.0;
+
+constexpr const char* IconFile = "icons/zavrel.svg";
+constexpr float IconSvgSize = 256;  // the SVG's own width and height
+constexpr float IconPixels = 128;
 
 // The UI's router queues what the player does; it handles it in the frame's
 // input step.
@@ -46,7 +57,7 @@ public:
         e.text = text;
         router.Post(std::move(e));
     }
-    void OnKey(int sdlKey) override {
+    void OnKey(int sdlKey, bool repeat) override {
         engine::InputEvent e;
         SDL_Keymod mods = SDL_GetModState();
         if ((sdlKey == SDLK_v && (mods & KMOD_CTRL)) || (sdlKey == SDLK_INSERT && (mods & KMOD_SHIFT))) {
@@ -55,20 +66,11 @@ public:
             router.Post(std::move(e));
             return;
         }
+        std::optional<engine::Key> key = engine::KeyFromSdl(sdlKey);
+        if (!key) return;
         e.type = engine::InputEvent::Type::Key;
-        switch (sdlKey) {
-        case SDLK_BACKSPACE: e.key = engine::Key::Backspace; break;
-        case SDLK_DELETE: e.key = engine::Key::Delete; break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: e.key = engine::Key::Enter; break;
-        case SDLK_ESCAPE: e.key = engine::Key::Escape; break;
-        case SDLK_TAB: e.key = engine::Key::Tab; break;
-        case SDLK_LEFT: e.key = engine::Key::Left; break;
-        case SDLK_RIGHT: e.key = engine::Key::Right; break;
-        case SDLK_HOME: e.key = engine::Key::Home; break;
-        case SDLK_END: e.key = engine::Key::End; break;
-        default: return;
-        }
+        e.key = *key;
+        e.repeat = repeat;
         router.Post(std::move(e));
     }
 
@@ -97,9 +99,29 @@ void PollEvents(engine::Engine& engine, engine::WindowRenderer& window, const en
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.SetFocus(true);
             else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.SetFocus(false);
             else if (event.window.event == SDL_WINDOWEVENT_CLOSE) engine.Quit();
+            // The desktop may take the window in or out of full screen itself.
+            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) engine.SetFullScreen(window.IsFullScreen());
         } else {
             engine::ForwardInputEvent(event, mapping, sink);
         }
+    }
+}
+
+// The game's own icon, drawn from the SVG the desktop entry uses too.
+void SetWindowIcon(engine::WindowRenderer& window, const std::string& assetsDir) {
+    const std::string path = (std::filesystem::path(assetsDir) / IconFile).string();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty()) {
+        engine::Log::Warning("No window icon: cannot read " + path);
+        return;
+    }
+    try {
+        auto picture = engine::DecodePicture(bytes.str(), path, IconPixels / IconSvgSize);
+        window.SetIcon(*picture);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("No window icon: ") + e.what());
     }
 }
 
@@ -119,6 +141,12 @@ const engine::DrawList& FrameList(engine::Engine& engine) { return engine::UISys
 WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, const std::function<bool()>& finished) {
     auto window = engine::WindowRenderer::Open("Zavrel", 450, 800);
     if (!window) return WindowRunResult::NoWindow;
+    SetWindowIcon(*window, options.assetsDir);
+    // The player's choice from the last run, then every change of it.
+    window->SetFullScreen(engine.FullScreen());
+    engine::WindowRenderer* shownWindow = window.get();
+    engine::SubscriptionId fullScreenSubscription =
+        engine.fullScreenChanged.Subscribe([shownWindow](bool on) { shownWindow->SetFullScreen(on); });
 
     engine::UISystem& ui = engine::UISystem::Of(engine);
     RouterSink toUi(ui.Input());
@@ -152,6 +180,10 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
         step = std::clamp(elapsed, 0.0, MaxStep);
     }
 
+    engine.fullScreenChanged.Unsubscribe(fullScreenSubscription);
+    // The sound goes with the window; its device closes (which takes a few
+    // buffers' time) while the window and the rest of the game shut down.
+    if (engine::AudioSystem* audio = engine::AudioSystem::Current()) audio->BeginShutdown();
     if (!options.screenshot.empty() && !window->SaveScreenshot(options.screenshot))
         return WindowRunResult::ScreenshotFailed;
     return WindowRunResult::Finished;

@@ -5,12 +5,15 @@
 
 #include "app/CommandLine.h"
 #include "app/GameRunner.h"
+#include "app/InstallPaths.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    zavrel::ParseResult parsed = zavrel::ParseCommandLine(args, ZAVREL_DEFAULT_ASSETS, xdg ? xdg : "", home ? home : "");
+    // An installed game finds its assets from its own prefix; a build, in its checkout.
+    const std::string assets = zavrel::DefaultAssetsDir(zavrel::ExecutablePath(), ZAVREL_DEFAULT_ASSETS);
+    zavrel::ParseResult parsed = zavrel::ParseCommandLine(args, assets, xdg ? xdg : "", home ? home : "");
     if (!parsed.error.empty()) {
         std::cerr << "zavrel: " << parsed.error << "\n\n" << zavrel::UsageText();
         return 2;

@@ -100,9 +100,11 @@ void DesktopAdPlugin::OnRegistered(engine::MessageSender send) {
     root = object;
     std::weak_ptr<DesktopAdPlugin> self = weak_from_this();
     overlay->Attach(object, OverlayActions{
-                                [self] { if (auto p = self.lock()) p->CloseAd(); },
+                                [self] { if (auto p = self.lock()) p->RequestClose(); },
                                 [self] { if (auto p = self.lock()) p->ClickAd(); },
                                 [self] { if (auto p = self.lock()) p->ClickBanner(); },
+                                [self] { if (auto p = self.lock()) p->KeepWatching(); },
+                                [self] { if (auto p = self.lock()) p->CloseAd(); },
                             });
 }
 
@@ -143,10 +145,28 @@ void DesktopAdPlugin::Show(AdKind kind, const std::string& gameEntry) {
     overlay->SetRemaining(length, 0);
 }
 
+void DesktopAdPlugin::RequestClose() {
+    if (!showing) return;
+    if (showing->kind != AdKind::RewardedVideo || showing->finished) {
+        CloseAd();
+        return;
+    }
+    if (showing->confirming) return;
+    showing->confirming = true;
+    overlay->ShowCloseConfirm();
+}
+
+void DesktopAdPlugin::KeepWatching() {
+    if (!showing || !showing->confirming) return;
+    showing->confirming = false;
+    overlay->HideCloseConfirm();
+}
+
 void DesktopAdPlugin::CloseAd() {
     if (!showing) return;
     FullScreenAd ad = *showing;
     showing.reset();
+    if (ad.confirming) overlay->HideCloseConfirm();
     overlay->HideFullScreen();
     if (ad.kind == AdKind::RewardedVideo) {
         lastVideoClosedAt = clock;
@@ -205,6 +225,8 @@ void DesktopAdPlugin::Tick(double deltaTime) {
     if (initFramesLeft >= 0 && initFramesLeft-- == 0) AnswerInit();
     if (!showing) return;
     FullScreenAd& ad = *showing;
+    // The video holds while the player is asked whether to close it.
+    if (ad.confirming) return;
     ad.elapsed += deltaTime;
     // Float frame times add up a hair short of a whole second count.
     const bool over = ad.elapsed >= ad.length - 1e-6;

@@ -24,8 +24,10 @@ namespace zavrel::plugin {
 //   data folder's code.
 // - Rewarded videos: a full-screen ad with a countdown in game time;
 //   onRewardedVideoAdPlayStart at once, onReward when the countdown ends,
-//   onRewardedVideoAdClosed when it is closed (before the end: no reward).
-//   Headless it closes by itself right after the reward.
+//   onRewardedVideoAdClosed when it is closed. The close button before the
+//   end first asks, as ad players do, whether to give up the reward; the
+//   countdown holds while it asks. Headless it closes by itself right after
+//   the reward.
 // - Interstitials likewise, without a reward; banners as a strip at the
 //   bottom or top centre.
 // - Analytics and error reports go, one JSON object a line, to
@@ -61,7 +63,13 @@ public:
     // For automation ("ads ready" / "ads unready"): whether any ad is there.
     void SetFill(bool ready) { fill = ready; }
     bool Fill() const { return fill; }
-    // The player's close button. Before the countdown ends: no reward.
+    // The player's close button: at once once the reward is earned (and for
+    // interstitials); before that it asks first (ConfirmingClose).
+    void RequestClose();
+    bool ConfirmingClose() const { return showing && showing->confirming; }
+    // The answer "continue": the question goes, the countdown goes on.
+    void KeepWatching();
+    // Closes the ad now; a video closed before its end gives no reward.
     void CloseAd();
     void ClickAd();
     void ClickBanner();
@@ -90,6 +98,7 @@ private:
         double length = 0;
         double elapsed = 0;
         bool finished = false;
+        bool confirming = false;
     };
 
     void DefineMethods();

@@ -16,6 +16,9 @@ struct OverlayActions {
     std::function<void()> close;        // the close button of a full-screen ad
     std::function<void()> clickAd;      // the full-screen ad itself
     std::function<void()> clickBanner;
+    // The answers to "no reward if you close now".
+    std::function<void()> keepWatching;
+    std::function<void()> closeAnyway;
 };
 
 // How the plug-in's advertisements look. The plug-in owns the timing and the
@@ -31,6 +34,10 @@ public:
     // Each frame while shown; 0 once the countdown is over.
     virtual void SetRemaining(double seconds, double elapsed) = 0;
     virtual void HideFullScreen() = 0;
+    // Over the ad: closing a video before its end gives no reward; continue
+    // or close?
+    virtual void ShowCloseConfirm() = 0;
+    virtual void HideCloseConfirm() = 0;
     virtual void ShowBanner(BannerPlace place) = 0;
     virtual void HideBanner() = 0;
 };
@@ -42,6 +49,8 @@ public:
     void ShowFullScreen(AdKind, const std::string&, double) override {}
     void SetRemaining(double, double) override {}
     void HideFullScreen() override {}
+    void ShowCloseConfirm() override {}
+    void HideCloseConfirm() override {}
     void ShowBanner(BannerPlace) override {}
     void HideBanner() override {}
 };

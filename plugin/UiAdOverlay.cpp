@@ -1,5 +1,6 @@
 #include "plugin/UiAdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -8,6 +9,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/HitTester.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 
@@ -50,7 +52,6 @@ engine::Text* Label(SceneObject* parent, const std::string& name, const std::str
     label->SetRaycastTarget(false);
     return label;
 }
-
 void OnClick(SceneObject* o, const std::function<void()>& action) {
     auto* button = o->AddComponent<engine::Button>();
     button->onClick += [action] {
@@ -58,11 +59,15 @@ void OnClick(SceneObject* o, const std::function<void()>& action) {
     };
 }
 
-// A slow walk round the colour wheel, so the card looks alive.
-Color Hue(double t) {
-    auto channel = [t](double phase) { return static_cast<float>(0.55 + 0.35 * std::sin(t * 0.9 + phase)); };
-    return Color{channel(0), channel(2.1), channel(4.2), 1};
-}
+void EscapePresses(SceneObject* o) { o->AddComponent<engine::KeyShortcut>()->key = engine::Key::Escape; }
+
+// A still card in the colours of a paused video player: nothing blinks or
+// cycles while the player waits for the reward.
+constexpr Color Backdrop{0.04f, 0.05f, 0.09f, 0.94f};
+constexpr Color CardColor{0.15f, 0.27f, 0.40f, 1};
+constexpr Color ScreenColor{0.09f, 0.17f, 0.27f, 1};
+constexpr Color PanelColor{0.97f, 0.95f, 0.90f, 1};
+constexpr Color Ink{0.17f, 0.14f, 0.12f, 1};
 
 } // namespace
 
@@ -78,21 +83,28 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
     canvasObject->AddComponent<engine::CanvasScaler>()->expand = true;
     canvasObject->AddComponent<engine::HitTester>();
 
+    auto fades = [this](auto* graphic) {
+        faded.push_back({engine::Handle<engine::Graphic>(graphic), graphic->GetColor()});
+        return graphic;
+    };
+
     SceneObject* screen = Node(canvasObject, "AdFullScreen", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    Paint(screen, Color{0.04f, 0.05f, 0.09f, 0.94f}); // catches every pointer
+    fades(Paint(screen, Backdrop)); // catches every pointer
     fullScreen = screen;
 
     SceneObject* cardObject = Centred(screen, "AdCard", {0, 20}, {560, 760});
-    cardImage = Paint(cardObject, Hue(0));
+    fades(Paint(cardObject, CardColor));
     OnClick(cardObject, actions.clickAd);
-    card = cardObject;
-    headline = Label(Centred(cardObject, "AdHeadline", {0, 250}, {500, 120}), "AdHeadlineText", "Zavrel Ads", 52, Color::White());
-    Label(Centred(cardObject, "AdBody", {0, 40}, {500, 260}), "AdBodyText",
-          "Grow a bigger tree.\nTap, collect, repeat.", 30, Color{1, 1, 1, 0.9f});
+    SceneObject* picture = Centred(cardObject, "AdPicture", {0, 60}, {500, 380});
+    fades(Paint(picture, ScreenColor))->SetRaycastTarget(false);
+    headline = fades(Label(Centred(cardObject, "AdHeadline", {0, 300}, {500, 100}), "AdHeadlineText", "Zavrel Ads", 48,
+                           Color::White()));
+    fades(Label(Centred(picture, "AdBody", {0, 0}, {460, 300}), "AdBodyText", "Grow a bigger tree.\nTap, collect, repeat.", 32,
+                Color{1, 1, 1, 0.9f}));
     SceneObject* track = Centred(cardObject, "AdProgressTrack", {0, -300}, {480, 18});
-    Paint(track, Color{0, 0, 0, 0.35f})->SetRaycastTarget(false);
+    fades(Paint(track, Color{0, 0, 0, 0.35f}))->SetRaycastTarget(false);
     SceneObject* bar = Node(track, "AdProgress", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    engine::Image* fillImage = Paint(bar, Color::White());
+    engine::Image* fillImage = fades(Paint(bar, Color{0.98f, 0.78f, 0.18f, 1}));
     fillImage->SetType(engine::ImageType::Filled);
     fillImage->SetFillMethod(engine::FillMethod::Horizontal);
     fillImage->SetFillAmount(0);
@@ -100,13 +112,34 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
     progress = fillImage;
 
     SceneObject* countdownObject = Node(screen, "AdCountdown", {0, 1}, {0, 1}, {0, 1}, {32, -32}, {420, 80});
-    countdown = Label(countdownObject, "AdCountdownText", "", 32, Color::White());
+    countdown = fades(Label(countdownObject, "AdCountdownText", "", 32, Color::White()));
     countdown->SetAlignment(engine::TextAlign::MiddleLeft);
 
     SceneObject* close = Node(screen, "AdClose", {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {96, 96});
-    Paint(close, Color{1, 1, 1, 0.25f});
-    Label(close, "AdCloseText", "X", 44, Color::White());
+    fades(Paint(close, Color{1, 1, 1, 0.25f}));
+    fades(Label(close, "AdCloseText", "X", 44, Color::White()));
     OnClick(close, actions.close);
+    EscapePresses(close);
+
+    // Drawn over the ad, as the last of its children.
+    SceneObject* ask = Node(screen, "AdConfirm", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    Paint(ask, Color{0, 0, 0, 0.5f}); // the ad below takes no click while it asks
+    SceneObject* panel = Centred(ask, "AdConfirmPanel", {0, 0}, {560, 360});
+    Paint(panel, PanelColor);
+    Label(Centred(panel, "AdConfirmTitle", {0, 110}, {500, 70}), "AdConfirmTitleText", "Close the video?", 40, Ink);
+    Label(Centred(panel, "AdConfirmInfo", {0, 30}, {500, 70}), "AdConfirmInfoText", "No reward if you close now.", 30,
+          Color{0.35f, 0.30f, 0.26f, 1});
+    SceneObject* keep = Centred(panel, "AdContinue", {-128, -100}, {230, 88});
+    Paint(keep, Color{0.20f, 0.62f, 0.29f, 1});
+    Label(keep, "AdContinueText", "Continue", 32, Color::White());
+    OnClick(keep, actions.keepWatching);
+    EscapePresses(keep);
+    SceneObject* leave = Centred(panel, "AdCloseAnyway", {128, -100}, {230, 88});
+    Paint(leave, Color{0.55f, 0.55f, 0.57f, 1});
+    Label(leave, "AdCloseAnywayText", "Close", 32, Color::White());
+    OnClick(leave, actions.closeAnyway);
+    ask->SetActive(false);
+    confirm = ask;
     screen->SetActive(false);
 
     SceneObject* strip = Centred(canvasObject, "AdBanner", {0, 0}, {640, 100});
@@ -117,12 +150,20 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
     banner = strip;
 }
 
+void UiAdOverlay::Fade(float amount) {
+    for (const Faded& f : faded) {
+        if (engine::Graphic* g = f.graphic.Get()) g->SetColor({f.color.r, f.color.g, f.color.b, f.color.a * amount});
+    }
+}
+
 void UiAdOverlay::ShowFullScreen(AdKind adKind, const std::string& gameEntry, double seconds) {
     (void)gameEntry;
     (void)seconds;
     kind = adKind;
     if (!fullScreen) return;
     if (headline) headline->SetText(kind == AdKind::RewardedVideo ? "Zavrel Ads - video" : "Zavrel Ads");
+    if (confirm) confirm->SetActive(false);
+    Fade(0);
     fullScreen->SetActive(true);
     // Above the banner, which shares the canvas.
     fullScreen->SetAsLastSibling();
@@ -132,11 +173,7 @@ void UiAdOverlay::SetRemaining(double seconds, double elapsed) {
     if (!fullScreen) return;
     const double total = seconds + elapsed;
     if (progress) progress->SetFillAmount(total > 0 ? static_cast<float>(elapsed / total) : 1.0f);
-    if (cardImage) cardImage->SetColor(Hue(elapsed));
-    if (card) {
-        const float pulse = 1.0f + 0.03f * static_cast<float>(std::sin(elapsed * 5.0));
-        card->GetTransform().SetLocalScale({pulse, pulse, 1});
-    }
+    Fade(static_cast<float>(std::clamp(elapsed / FadeInSeconds, 0.0, 1.0)));
     if (countdown) {
         const int whole = static_cast<int>(std::ceil(seconds));
         std::string text;
@@ -147,7 +184,20 @@ void UiAdOverlay::SetRemaining(double seconds, double elapsed) {
 }
 
 void UiAdOverlay::HideFullScreen() {
+    if (confirm) confirm->SetActive(false);
     if (fullScreen) fullScreen->SetActive(false);
+}
+
+void UiAdOverlay::ShowCloseConfirm() {
+    if (!confirm) return;
+    // Asked over the whole ad, even in its first moment.
+    Fade(1);
+    confirm->SetActive(true);
+    confirm->SetAsLastSibling();
+}
+
+void UiAdOverlay::HideCloseConfirm() {
+    if (confirm) confirm->SetActive(false);
 }
 
 void UiAdOverlay::ShowBanner(BannerPlace place) {

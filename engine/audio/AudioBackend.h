@@ -32,6 +32,10 @@ public:
     virtual void SetVolume(VoiceId voice, float volume) = 0;
     // The listener's volume, 0..1, over every voice.
     virtual void SetMasterVolume(float volume) = 0;
+    // Silences everything and lets the device go without making the caller
+    // wait for it (a quitting game has a record to save meanwhile). Every
+    // later call is ignored; the destructor finishes the close.
+    virtual void CloseInBackground() {}
 };
 
 // Headless runs and machines without a sound device: nothing is rendered,

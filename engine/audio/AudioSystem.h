@@ -25,6 +25,10 @@ public:
 
     AudioBackend& Backend() const { return *backend; }
 
+    // The run is over: sound stops now and the device is let go while the
+    // game saves and tears down (see AudioBackend::CloseInBackground).
+    void BeginShutdown() { backend->CloseInBackground(); }
+
     // Null when none exists.
     static AudioSystem* Current();
     // The current system's backend, else the shared silent one.

@@ -45,15 +45,26 @@ std::shared_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
 SdlMixerBackend::SdlMixerBackend() : owners(channelCount, 0), volumes(channelCount, 1.0f) {}
 
 SdlMixerBackend::~SdlMixerBackend() {
+    if (closer.joinable()) closer.join();
+    else CloseDevice();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    deviceOpen = false;
+}
+
+void SdlMixerBackend::CloseDevice() {
     Mix_HaltChannel(-1);
     for (auto& [clip, cached] : chunks) {
         if (cached.chunk) Mix_FreeChunk(cached.chunk);
     }
     chunks.clear();
     Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    deviceOpen = false;
+}
+
+void SdlMixerBackend::CloseInBackground() {
+    if (closed) return;
+    closed = true;
+    closer = std::thread([this] { CloseDevice(); });
 }
 
 Mix_Chunk* SdlMixerBackend::ChunkFor(const std::shared_ptr<AudioClip>& clip) {
@@ -91,7 +102,7 @@ void SdlMixerBackend::DropExpiredChunks() {
 }
 
 VoiceId SdlMixerBackend::Start(const std::shared_ptr<AudioClip>& clip, bool loop, float volume) {
-    if (!clip) return 0;
+    if (!clip || closed) return 0;
     Mix_Chunk* chunk = ChunkFor(clip);
     if (!chunk) return 0;
     // Picked by hand so the volume is set before the first sample is mixed;
@@ -115,7 +126,7 @@ VoiceId SdlMixerBackend::Start(const std::shared_ptr<AudioClip>& clip, bool loop
 }
 
 int SdlMixerBackend::ChannelOf(VoiceId voice) const {
-    if (voice == 0) return -1;
+    if (voice == 0 || closed) return -1;
     const auto channel = static_cast<int>(voice & kChannelMask);
     const std::uint64_t serial = voice >> kChannelBits;
     if (channel >= channelCount || owners[channel] != serial) return -1;
@@ -146,6 +157,7 @@ void SdlMixerBackend::SetVolume(VoiceId voice, float volume) {
 
 void SdlMixerBackend::SetMasterVolume(float volume) {
     master = volume;
+    if (closed) return;
     for (int c = 0; c < channelCount; ++c) ApplyVolume(c);
 }
 

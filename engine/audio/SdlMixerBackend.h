@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     void Stop(VoiceId voice) override;
     void SetVolume(VoiceId voice, float volume) override;
     void SetMasterVolume(float volume) override;
+    // Closing the device waits for the audio thread's current buffer (tens
+    // of milliseconds), so it runs on a thread of its own.
+    void CloseInBackground() override;
 
     // The mixer channel a voice plays on; -1 once another voice took it.
     int ChannelOf(VoiceId voice) const;
@@ -44,6 +48,8 @@ private:
     Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip);
     void DropExpiredChunks();
     void ApplyVolume(int channel);
+    // Halts, frees the chunks and closes the device; once.
+    void CloseDevice();
 
     std::unordered_map<const AudioClip*, CachedChunk> chunks;
     // Per channel: the serial of the voice that owns it (0 for none), so a
@@ -52,6 +58,10 @@ private:
     std::vector<float> volumes;
     float master = 1;
     std::uint64_t lastSerial = 0;
+    // Set on the main thread before the closing thread starts; from then on
+    // only that thread touches the mixer until the destructor joins it.
+    bool closed = false;
+    std::thread closer;
 };
 
 } // namespace engine

@@ -86,4 +86,16 @@ void Engine::SetFocus(bool value) {
     focusChanged.Invoke(value);
 }
 
+void Engine::EndRun() {
+    if (ended) return;
+    ended = true;
+    applicationQuit.Invoke();
+}
+
+void Engine::SetFullScreen(bool value) {
+    if (fullScreen == value) return;
+    fullScreen = value;
+    fullScreenChanged.Invoke(value);
+}
+
 } // namespace engine

@@ -61,8 +61,18 @@ public:
     void SetFocus(bool focused);
     bool HasFocus() const { return focused; }
 
+    // Whether the game wants to fill the screen. The window follows it
+    // while there is one; without one it is only remembered.
+    Event<bool> fullScreenChanged;
+    void SetFullScreen(bool value);
+    bool FullScreen() const { return fullScreen; }
+
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
+    // Raised once, by EndRun, when the run is over (whatever ended it) and
+    // before anything is torn down: the moment to save.
+    Event<> applicationQuit;
+    void EndRun();
 
 private:
     EngineOptions options;
@@ -76,7 +86,9 @@ private:
     Engine* previous = nullptr;
     std::uint64_t id = 0;
     bool focused = true;
+    bool fullScreen = false;
     bool quitRequested = false;
+    bool ended = false;
 };
 
 } // namespace engine

@@ -18,8 +18,9 @@ public:
     virtual void OnWheel(float amount) = 0;
     // Typed text, UTF-8, after the keyboard layout and input method.
     virtual void OnTextInput(const std::string& text) = 0;
-    // An SDL key code (SDLK_BACKSPACE, SDLK_v, ...); modifiers from SDL_GetModState().
-    virtual void OnKey(int sdlKey) = 0;
+    // An SDL key code (SDLK_BACKSPACE, SDLK_v, ...); modifiers from
+    // SDL_GetModState(). `repeat`: the key is held and the system repeats it.
+    virtual void OnKey(int sdlKey, bool repeat) = 0;
 };
 
 // The sink the window feeds; null drops the events. Not owned.

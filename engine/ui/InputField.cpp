@@ -145,7 +145,7 @@ void InputField::OnKey(Key key) {
         }
         DeactivateInputField();
         break;
-    case Key::Tab: break;
+    default: break; // not an editing key
     }
 }
 

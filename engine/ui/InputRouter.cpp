@@ -5,6 +5,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/UIQuery.h"
 #include "engine/ui/UISystem.h"
 
@@ -47,7 +48,7 @@ void InputRouter::Dispatch(const InputEvent& e) {
     case InputEvent::Type::PointerUp: PointerUp(e.position); break;
     case InputEvent::Type::Wheel: Wheel(e.position, e.wheel); break;
     case InputEvent::Type::Text: TextInput(e.text); break;
-    case InputEvent::Type::Key: KeyPress(e.key); break;
+    case InputEvent::Type::Key: KeyPress(e.key, e.repeat); break;
     case InputEvent::Type::Paste: Paste(e.text); break;
     }
 }
@@ -197,8 +198,31 @@ void InputRouter::TextInput(const std::string& utf8) {
     if (InputField* field = focused.Get()) field->OnTextInput(utf8);
 }
 
-void InputRouter::KeyPress(Key key) {
-    if (InputField* field = focused.Get()) field->OnKey(key);
+void InputRouter::KeyPress(Key key, bool repeat) {
+    if (InputField* field = focused.Get()) {
+        field->OnKey(key);
+        return;
+    }
+    if (repeat) return;
+    if (PressShortcut(key) != ShortcutResult::None) return;
+    keyPressed.Invoke(key);
+}
+
+InputRouter::ShortcutResult InputRouter::PressShortcut(Key key) {
+    auto entries = ui.CollectDrawOrder();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        SceneObject* control = it->graphic->GetGameObject();
+        auto* shortcut = control->GetComponent<KeyShortcut>();
+        if (!shortcut || shortcut->key != key || !shortcut->IsActiveAndEnabled()) continue;
+        // Only the topmost counts: a covered close button must not let the
+        // key reach a window beneath it.
+        Vec2 at = CentreOf(control);
+        SceneObject* hit = ObjectOf(Raycast(at));
+        if (!hit || (hit != control && !hit->IsChildOf(control))) return ShortcutResult::Refused;
+        Click(at);
+        return ShortcutResult::Pressed;
+    }
+    return ShortcutResult::None;
 }
 
 void InputRouter::Paste(const std::string& utf8) {

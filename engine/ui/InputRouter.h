@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/PointerEvents.h"
@@ -24,6 +25,7 @@ struct InputEvent {
     Vec2 wheel;       // notches, for Wheel
     std::string text; // UTF-8, for Text and Paste
     engine::Key key = engine::Key::Enter;
+    bool repeat = false; // a key held down, repeating
 };
 
 // Routes the pointer and the keyboard to the UI. The pointer's target is the
@@ -58,8 +60,22 @@ public:
 
     // To the focused input field, if any.
     void TextInput(const std::string& utf8);
-    void KeyPress(Key key);
     void Paste(const std::string& utf8);
+
+    // A key goes to the focused input field when there is one. Otherwise it
+    // presses its KeyShortcut control, and when none is on screen it goes to
+    // keyPressed. A repeat (the key held down) only reaches the field, so a
+    // held key acts once.
+    void KeyPress(Key key, bool repeat = false);
+    // Raised for the keys nothing on screen took.
+    Event<Key> keyPressed;
+
+    enum class ShortcutResult {
+        None,    // no live shortcut for the key is drawn
+        Pressed, // the topmost one was clicked
+        Refused, // the topmost one is covered: nothing happened
+    };
+    ShortcutResult PressShortcut(Key key);
 
     // The graphic that would catch the pointer at `position`, or null.
     Graphic* Raycast(Vec2 position) const;

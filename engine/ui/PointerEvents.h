@@ -46,7 +46,14 @@ public:
     virtual void OnScroll(const PointerEvent& e) = 0;
 };
 
-// Editing keys a focused input field understands.
-enum class Key { Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End };
+// Keys the UI hears of. A focused input field takes every key (it knows the
+// editing ones); otherwise a key presses the control bound to it (see
+// KeyShortcut) or goes to the router's keyPressed listeners.
+enum class Key {
+    Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End,
+    Up, Down, Space,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+};
 
 } // namespace engine

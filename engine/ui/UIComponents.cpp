@@ -11,9 +11,11 @@
 #include "engine/ui/HorizontalOrVerticalLayoutGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UILayer.h"
 
@@ -30,7 +32,9 @@ void RegisterUiComponents(ComponentRegistry& registry) {
     registry.Register<Button>("Button");
     registry.Register<ClickMessage>("ClickMessage");
     registry.Register<InputField>("InputField");
+    registry.Register<KeyShortcut>("KeyShortcut");
     registry.Register<ScrollRect>("ScrollRect");
+    registry.Register<Slider>("Slider");
     registry.Register<VerticalLayoutGroup>("VerticalLayoutGroup");
     registry.Register<HorizontalLayoutGroup>("HorizontalLayoutGroup");
     registry.Register<GridLayoutGroup>("GridLayoutGroup");

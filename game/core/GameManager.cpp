@@ -14,6 +14,7 @@
 #include "game/core/ConfigManager.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/SettingsManager.h"
 #include "game/tree/LoadingWindow.h"
 #include "game/tree/TreeMananger.h"
 #include "game/ui/GuideManager.h"
@@ -55,6 +56,19 @@ void GameManager::Awake() {
     engine::SceneObject* guideRoot = guideHandRoot.Get();
     GuideManager::Instance().Init(guideRoot ? guideRoot->GetComponent<engine::UILayer>() : nullptr);
     KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
+    // The player's volumes, mute and full screen, over the channels just made.
+    SettingsManager::Instance().Init();
+    // However the run ends, the progress and the choices are on disk.
+    if (engine::Engine* engine = engine::Engine::Current()) {
+        engine->applicationQuit.Subscribe([] {
+            try {
+                PlayerMananger::Instance().Save();
+            } catch (const std::exception& e) {
+                engine::Log::Error(std::string("GameManager: the record was not saved at the end: ") + e.what());
+            }
+            SettingsManager::Instance().Save();
+        });
+    }
 }
 
 void GameManager::ApplyHttpLimits() {

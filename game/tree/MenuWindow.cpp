@@ -3,10 +3,13 @@
 #include "engine/platform/sdl/Clipboard.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/GameSettings.h"
+#include "game/tree/SettingsWindow.h"
 #include "game/ui/TipWindow.h"
+#include "game/ui/UIManager.h"
 
 MenuWindow::MenuWindow() {
     RegisterMessage("CopyClick", [this](const std::string&) { CopyClick(); });
+    RegisterMessage("SettingsClick", [this](const std::string&) { SettingsClick(); });
     RegisterMessage("Close", [this](const std::string&) { FinishWindow(); });
 }
 
@@ -16,3 +19,5 @@ void MenuWindow::CopyClick() {
     if (TipWindow::Instance) TipWindow::Instance->Show(ConfigExtension::ToMsg(9), 0, {});
     FinishWindow();
 }
+
+void MenuWindow::SettingsClick() { UIManager::Instance().OpenWindow<SettingsWindow>({}, /*closeOld=*/true, false); }

@@ -195,7 +195,7 @@ struct PointerLog : engine::IPointerSink {
     void OnPointerMove(engine::Vec2) override {}
     void OnWheel(float) override {}
     void OnTextInput(const std::string&) override {}
-    void OnKey(int) override {}
+    void OnKey(int, bool) override {}
 };
 
 // Runs only where a display is present (scripts/test.sh provides a virtual one).

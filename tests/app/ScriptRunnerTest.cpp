@@ -20,6 +20,7 @@
 #include "engine/ui/HitTester.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/KeyShortcut.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 #include "../engine/ui/UiTestSupport.h"
@@ -79,6 +80,16 @@ TEST(ScriptParse, CommandsAndTheirArguments) {
     EXPECT_EQ(c[14].kind, Kind::Dump);
     EXPECT_EQ(c[15].kind, Kind::Quit);
     EXPECT_EQ(c[12].Title(), "expect-active //PrizeWindow");
+
+    // Keys by name, in any case.
+    auto keys = ParseScript("key Escape\nkey f11\nkey m\nkey Esc\n", "k.script");
+    ASSERT_EQ(keys.error, "");
+    ASSERT_EQ(keys.script.commands.size(), 4u);
+    EXPECT_EQ(keys.script.commands[0].key, engine::Key::Escape);
+    EXPECT_EQ(keys.script.commands[1].key, engine::Key::F11);
+    EXPECT_EQ(keys.script.commands[2].key, engine::Key::M);
+    EXPECT_EQ(keys.script.commands[3].key, engine::Key::Escape);
+    EXPECT_EQ(keys.script.commands[1].Title(), "key F11") << "messages name the key as the table spells it";
 }
 
 TEST(ScriptParse, ErrorsNameTheLine) {
@@ -101,6 +112,9 @@ TEST(ScriptParse, ErrorsNameTheLine) {
         {"tap 721 10", "outside the 720x1280 screen"},
         {"tap 10 -1", "outside"},
         {"type //field", "type needs a TEXT"},
+        {"key", "key needs a key NAME"},
+        {"key Hyper", "unknown key 'Hyper'"},
+        {"key Escape now", "unexpected 'now'"},
         {"clock", "clock needs a signed number"},
         {"clock +-5", "clock needs a signed number"},
         {"plugin", "plugin needs a MESSAGE"},
@@ -245,6 +259,22 @@ TEST_F(ScriptRunnerTest, TypeFocusesTheFieldByAClick) {
 
     EXPECT_EQ(Run("type Canvas/btn_ok x\n"), 1);
     EXPECT_EQ(Failure(), "t.script:1: type Canvas/btn_ok: it has no InputField");
+}
+
+TEST_F(ScriptRunnerTest, KeysGoThroughTheKeyboardPathAndRunAFrame) {
+    button->AddComponent<engine::KeyShortcut>()->key = engine::Key::Enter;
+    std::vector<engine::Key> heard;
+    engine::UISystem::Of(*world.engine).Input().keyPressed += [&](engine::Key k) { heard.push_back(k); };
+    std::uint64_t before = Frame();
+    EXPECT_EQ(Run("key Enter\nkey F11\n"), 0) << Failure();
+    EXPECT_EQ(okClicks, 1) << "Enter pressed the button bound to it";
+    EXPECT_EQ(heard, std::vector<engine::Key>{engine::Key::F11}) << "a key nothing took goes to the game";
+    EXPECT_EQ(Frame(), before + 2);
+
+    // A focused field takes the key, as it does from the keyboard.
+    EXPECT_EQ(Run("type Canvas/field ab\nkey Backspace\nkey Enter\n"), 0) << Failure();
+    EXPECT_EQ(field->GetText(), "a");
+    EXPECT_EQ(okClicks, 1);
 }
 
 TEST_F(ScriptRunnerTest, ExpectTextShowsBothTexts) {
@@ -397,6 +427,53 @@ TEST_F(ScriptBinary, RunsToQuitAndDumpsTheGame) {
     EXPECT_EQ(Run("frames 1\nfly away\n", &out), 2);
     EXPECT_NE(out.find("test.script:2: unknown command 'fly'"), std::string::npos) << out;
     EXPECT_EQ(out.find("Zavrel started"), std::string::npos) << "refused before the game starts";
+}
+
+// The keys on the real game, and what they change lasting into the next run.
+TEST_F(ScriptBinary, KeysCloseAskToggleAndTheChoicesLastIntoTheNextRun) {
+    std::string out;
+    ASSERT_EQ(Run("wait 3.5\n"
+                  "expect-active DailyCheckWindow true\n"
+                  "# the tutorial's light is on the check-in: Escape is refused\n"
+                  "key Escape\n"
+                  "expect-active DailyCheckWindow true\n"
+                  "click DailyCheckWindow//checkDayBtn\n"
+                  "wait 1\n"
+                  "key Escape\n"
+                  "expect-active //QuitWindow true\n"
+                  "key Escape\n"
+                  "expect-active //QuitWindow false\n"
+                  "key M\n"
+                  "key F11\n"
+                  "quit\n",
+                  &out),
+              0)
+        << out;
+    auto settings = nlohmann::json::parse(dir.Read("data/settings.json"));
+    EXPECT_EQ(settings["mute"], true);
+    EXPECT_EQ(settings["fullScreen"], true);
+
+    // The tutorial done, the next run opens the settings with a key and finds them.
+    auto record = nlohmann::ordered_json::parse(dir.Read("data/PlayerData.json"));
+    record["guideState"] = 9;
+    dir.Write("data/PlayerData.json", record.dump(4));
+    ASSERT_EQ(Run("wait 3.5\n"
+                  "key S\n"
+                  "wait 0.5\n"
+                  "expect-text SettingsWindow//musicValue 100%\n"
+                  "expect-active SettingsWindow//muteGou true\n"
+                  "expect-active SettingsWindow//fullScreenGou true\n"
+                  "key M\n"
+                  "key Escape\n"
+                  "wait 0.5\n"
+                  "key Escape\n"
+                  "expect-active //QuitWindow true\n"
+                  "key Enter\n",
+                  &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("The player quit the game"), std::string::npos) << out;
+    EXPECT_EQ(nlohmann::json::parse(dir.Read("data/settings.json"))["mute"], false);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/WindowRunner.h"
@@ -10,6 +12,8 @@
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/InputRouter.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/SettingsManager.h"
+#include "game/ui/QuitWindow.h"
 #include "game/ui/GuideState.h"
 #include "support/GameWorld.h"
 #include "support/SystemLibraryLeaks.h"
@@ -77,6 +81,65 @@ TEST(WindowPlay, MouseClicksOnTheTreeGiveEnergyAndBringUpAnOffer) {
     EXPECT_EQ(game.Player().processNum, 10);
     EXPECT_TRUE(game.Active("PrizeWindow")) << "the tenth tap's offer is up";
     EXPECT_EQ(game.TextOf("MainUIWindow//txt_currexp"), "Energy.10");
+}
+
+// The keys as the window system reports them: Escape on the bare main
+// screen asks whether to quit and a second one answers "keep playing"; M
+// mutes; F11 fills the screen, and the window follows.
+TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
+    zavrel::Options options;
+    if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
+    testsupport::GameWorld game;
+    ASSERT_TRUE(game.Boot());
+    PlayerMananger::Instance().dailyCheckModule.CheckToday();
+    game.Player().guideState = GuideState::complete;
+    game.Root().NoticeChangeOpen(true);
+
+    engine::Engine& engine = *game.world.engine;
+    struct Step {
+        SDL_Keycode key;
+        bool asking;  // the question is up after the key
+    };
+    const Step steps[] = {{SDLK_ESCAPE, true}, {SDLK_ESCAPE, false}, {SDLK_m, false}, {SDLK_F11, false}};
+    std::size_t next = 0;
+    int wait = 20;
+    bool windowFull = false;
+    std::vector<bool> asked;
+    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+        if (--wait > 0) return;
+        if (next > 0) asked.push_back(QuitWindow::Instance && QuitWindow::Instance->IsShown());
+        if (next == std::size(steps)) {
+            if (SDL_Window* window = GameWindow()) windowFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+            ++next;
+            return;
+        }
+        if (next > std::size(steps)) return;
+        SDL_Window* window = GameWindow();
+        if (!window) return;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.keysym.sym = steps[next].key;
+        SDL_PushEvent(&e);
+        ++next;
+        wait = 20;
+    });
+    zavrel::WindowRunResult result;
+    {
+        testsupport::IgnoreSystemLibraryLeaks systemLibraries;
+        result = zavrel::RunInWindow(engine, options, [&] {
+            return next > std::size(steps) || engine.TimeData().frameCount > 20000;
+        });
+    }
+
+    EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
+    ASSERT_EQ(asked.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ(asked[i], steps[i].asking) << "after key " << i;
+    EXPECT_TRUE(SettingsManager::Instance().Current().mute);
+    EXPECT_TRUE(SettingsManager::Instance().Current().fullScreen);
+    EXPECT_TRUE(engine.FullScreen());
+    EXPECT_TRUE(windowFull) << "the window was asked to fill the screen";
+    EXPECT_FALSE(engine.QuitRequested());
 }
 
 } // namespace

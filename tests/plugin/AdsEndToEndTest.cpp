@@ -116,6 +116,10 @@ TEST_F(AdsEndToEndTest, ClosedEarlyByThePlayerTheCallbackWaitsForTheNextVideo) {
     EXPECT_EQ(Music()->Volume(), 0);
     engine::SceneObject* close = world.engine->GetScene().Find("[DesktopAds]/AdCanvas/AdFullScreen/AdClose");
     ASSERT_EQ(ui.Input().ClickCentre(close), close);
+    // "No reward if you close now": the player closes anyway.
+    engine::SceneObject* anyway =
+        world.engine->GetScene().Find("[DesktopAds]/AdCanvas/AdFullScreen/AdConfirm/AdConfirmPanel/AdCloseAnyway");
+    ASSERT_EQ(ui.Input().ClickCentre(anyway), anyway);
     world.Frames(1);
     EXPECT_EQ(Music()->Volume(), 1);
     EXPECT_TRUE(paid.empty());

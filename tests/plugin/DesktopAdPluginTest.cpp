@@ -13,6 +13,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/HitTester.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
 #include "plugin/InviteCodeStore.h"
 
@@ -126,6 +127,84 @@ TEST_F(DesktopAdPlayerTest, ClosingBeforeTheEndGivesNoReward) {
                                                           "onRewardedVideoAdPlayClicked:late", "onRewardedVideoAdClosed:late"}));
 }
 
+// As ad players do: a video closed before its end asks first, and holds
+// while it asks; "continue" goes on to the reward, "close" gives none.
+TEST_F(DesktopAdPlayerTest, ClosingAVideoEarlyAsksFirstAndTheVideoHoldsMeanwhile) {
+    ads.Call("showRewardedVideoAd", "kept");
+    ads.world.Seconds(2);
+    ads.plugin->RequestClose();
+    EXPECT_TRUE(ads.plugin->ConfirmingClose());
+    ads.world.Seconds(10);
+    EXPECT_TRUE(ads.plugin->IsShowingAd());
+    EXPECT_NEAR(ads.plugin->RemainingSeconds(), 3, 0.05) << "the countdown holds while it asks";
+    ads.plugin->KeepWatching();
+    EXPECT_FALSE(ads.plugin->ConfirmingClose());
+    ads.world.Seconds(3.1);
+    // Earned: now the close button closes at once.
+    ads.plugin->RequestClose();
+    EXPECT_FALSE(ads.plugin->IsShowingAd());
+    ads.world.Frames(1);
+    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:kept", "onReward:kept",
+                                                          "onRewardedVideoAdClosed:kept"}));
+
+    ads.Call("showRewardedVideoAd", "given-up");
+    ads.world.Seconds(1);
+    ads.plugin->RequestClose();
+    ads.plugin->RequestClose();  // a second press while it asks changes nothing
+    ads.plugin->CloseAd();       // "close"
+    ads.world.Seconds(6);
+    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:given-up",
+                                                          "onRewardedVideoAdClosed:given-up"}));
+
+    // Nothing to lose with an interstitial: it closes at once.
+    ads.Call("showInterstitialAd", "menu");
+    ads.world.Frames(1);
+    ads.plugin->RequestClose();
+    EXPECT_FALSE(ads.plugin->IsShowingAd());
+}
+
+TEST_F(DesktopAdPlayerTest, EscapeIsTheCloseButtonAndThenContinue) {
+    engine::InputRouter& input = engine::UISystem::Of(*ads.world.engine).Input();
+    ads.Call("showRewardedVideoAd", "zavrel");
+    ads.world.Seconds(1);
+    input.KeyPress(engine::Key::Escape);
+    EXPECT_TRUE(ads.plugin->ConfirmingClose());
+    ads.world.Frames(1);
+    input.KeyPress(engine::Key::Escape);
+    EXPECT_FALSE(ads.plugin->ConfirmingClose()) << "Escape answers \"continue\"";
+    EXPECT_TRUE(ads.plugin->IsShowingAd());
+    ads.world.Seconds(4.1);
+    input.KeyPress(engine::Key::Escape);
+    EXPECT_FALSE(ads.plugin->IsShowingAd()) << "after the reward Escape closes it";
+}
+
+// The card fades in over a moment and then stays still: no colour walk, no
+// pulse (it used to flash through colours as it opened).
+TEST_F(DesktopAdPlayerTest, TheVideoCardFadesInAndThenStaysStill) {
+    engine::Scene& scene = ads.world.engine->GetScene();
+    ads.Call("showRewardedVideoAd", "zavrel");
+    auto* backdrop = scene.Find("[DesktopAds]/AdCanvas/AdFullScreen")->GetComponent<engine::Image>();
+    auto* card = scene.Find("[DesktopAds]/AdCanvas/AdFullScreen/AdCard");
+    auto* cardImage = card->GetComponent<engine::Image>();
+    EXPECT_EQ(backdrop->GetColor().a, 0) << "nothing shows before its first frame";
+    ads.world.Frames(3);
+    const float partly = backdrop->GetColor().a;
+    EXPECT_GT(partly, 0);
+    EXPECT_LT(partly, 0.9f);
+    ads.world.Seconds(0.3);
+    const engine::Color shown = cardImage->GetColor();
+    EXPECT_FLOAT_EQ(shown.a, 1);
+    EXPECT_NEAR(backdrop->GetColor().a, 0.94f, 1e-5f);
+    for (int second = 0; second < 4; ++second) {
+        ads.world.Seconds(1);
+        const engine::Color now = cardImage->GetColor();
+        EXPECT_EQ(now.r, shown.r);
+        EXPECT_EQ(now.g, shown.g);
+        EXPECT_EQ(now.b, shown.b);
+        EXPECT_EQ(card->GetTransform().LocalScale().x, 1);
+    }
+}
+
 // A game button under the advertisement's canvas.
 TEST_F(DesktopAdPlayerTest, AFullScreenAdTakesEveryClickUntilItIsClosed) {
     engine::UISystem& ui = engine::UISystem::Of(*ads.world.engine);
@@ -153,6 +232,11 @@ TEST_F(DesktopAdPlayerTest, AFullScreenAdTakesEveryClickUntilItIsClosed) {
     engine::SceneObject* close = scene.Find("[DesktopAds]/AdCanvas/AdFullScreen/AdClose");
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(ui.Input().ClickCentre(close), close);
+    EXPECT_TRUE(ads.plugin->ConfirmingClose()) << "closed before its end, the video asks first";
+    EXPECT_EQ(ui.Input().ClickCentre(button), nullptr) << "the question's backdrop covers the game too";
+    engine::SceneObject* anyway = scene.Find("[DesktopAds]/AdCanvas/AdFullScreen/AdConfirm/AdConfirmPanel/AdCloseAnyway");
+    ASSERT_NE(anyway, nullptr);
+    EXPECT_EQ(ui.Input().ClickCentre(anyway), anyway);
     EXPECT_FALSE(ads.plugin->IsShowingAd());
     ads.world.Frames(1);
     EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:zavrel", "onRewardedVideoAdPlayClicked:zavrel",

@@ -41,11 +41,34 @@ bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IP
         sink.OnTextInput(event.text.text);
         return true;
     case SDL_KEYDOWN:
-        sink.OnKey(static_cast<int>(event.key.keysym.sym));
+        sink.OnKey(static_cast<int>(event.key.keysym.sym), event.key.repeat != 0);
         return true;
     default:
         return false;
     }
+}
+
+std::optional<Key> KeyFromSdl(int sdlKey) {
+    switch (sdlKey) {
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_SPACE: return Key::Space;
+    default: break;
+    }
+    if (sdlKey >= SDLK_a && sdlKey <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (sdlKey - SDLK_a));
+    if (sdlKey >= SDLK_F1 && sdlKey <= SDLK_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (sdlKey - SDLK_F1));
+    return std::nullopt;
 }
 
 } // namespace engine

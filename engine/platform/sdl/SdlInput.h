@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
+
 #include "engine/core/Math.h"
+#include "engine/ui/PointerEvents.h"
 
 union SDL_Event;
 
@@ -20,5 +23,9 @@ struct PointerMapping {
 // units; other events are ignored. Only the left button (or a touch, which
 // SDL reports as one) presses. Returns whether the event was passed on.
 bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IPointerSink& sink);
+
+// The UI's key for an SDL key code, by the key's meaning in the keyboard
+// layout (SDLK_m is M wherever it sits); nothing for keys the UI ignores.
+std::optional<Key> KeyFromSdl(int sdlKey);
 
 } // namespace engine

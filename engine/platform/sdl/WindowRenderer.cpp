@@ -92,4 +92,31 @@ std::uint32_t WindowRenderer::WindowId() const { return SDL_GetWindowID(window);
 
 const CanvasViewport& WindowRenderer::LastViewport() const { return drawer->LastViewport(); }
 
+bool WindowRenderer::SetFullScreen(bool on) {
+    if (on == IsFullScreen()) return true;
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("The window cannot ") + (on ? "fill the screen: " : "leave full screen: ") +
+                     SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool WindowRenderer::IsFullScreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void WindowRenderer::SetIcon(const Picture& picture) {
+    const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < bytes) return;
+    // SDL copies the pixels, so the surface may borrow them.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(picture.pixels.data()), picture.width, picture.height, 32, picture.width * 4,
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Warning(std::string("No window icon: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 } // namespace engine

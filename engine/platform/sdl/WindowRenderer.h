@@ -38,6 +38,13 @@ public:
     bool VSync() const { return vsync; }
     const CanvasViewport& LastViewport() const;
 
+    // Fills the display (the desktop's resolution, no mode switch) or goes
+    // back to the window it was. False (logged) when the system refuses.
+    bool SetFullScreen(bool on);
+    bool IsFullScreen() const;
+    // What the window system shows for the window (title bar, task switcher).
+    void SetIcon(const Picture& picture);
+
 private:
     WindowRenderer() = default;
 

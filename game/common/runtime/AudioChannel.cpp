@@ -29,7 +29,13 @@ AudioChannel::~AudioChannel() = default;
 void AudioChannel::SetVolume(float v) {
     _volume = Clamp01(v);
     DropDestroyedSources();
-    for (auto& source : _sources) source->SetVolume(_volume);
+    for (auto& source : _sources) source->SetVolume(_volume * _level);
+}
+
+void AudioChannel::SetLevel(float v) {
+    _level = Clamp01(v);
+    DropDestroyedSources();
+    for (auto& source : _sources) source->SetVolume(_volume * _level);
 }
 
 engine::Task<AudioChannel::SourceHandle> AudioChannel::Play(std::string clipName, bool loop) {
@@ -63,7 +69,7 @@ engine::Task<void> AudioChannel::PlayRoutine(std::weak_ptr<int> alive, AudioChan
         engine::AudioSource* source = self->PickSource();
         source->SetLoop(loop);
         source->SetClip(clip);
-        source->SetVolume(self->_volume);
+        source->SetVolume(self->_volume * self->_level);
         if (loop) {
             source->Play();
         } else {

@@ -30,6 +30,12 @@ public:
     float Volume() const { return _volume; }
     // Clamped to 0..1 and set on every source at once.
     void SetVolume(float v);
+    // The player's own level for this channel (the settings' volume, 0 when
+    // muted), over the volume the game sets: sources play at volume x level,
+    // so the game turning the music down and up again for a video leaves
+    // the player's choice alone. Clamped to 0..1; 1 at construction.
+    float Level() const { return _level; }
+    void SetLevel(float v);
 
     // Starts at once, whether or not the task is awaited: loads the clip,
     // then picks and starts a source. The task yields that source, or the
@@ -57,6 +63,7 @@ private:
     void DropDestroyedSources();
 
     float _volume = 1;
+    float _level = 1;
     std::vector<SourceHandle> _sources;
     const engine::Handle<engine::SceneObject> _parent;
     const std::shared_ptr<IAudioLoader> _loader;

@@ -65,4 +65,14 @@ void AudioManager::SetSfxVolume(float v) {
     _sfx->SetVolume(v);
 }
 
+void AudioManager::SetBgmLevel(float v) {
+    Require();
+    _bgm->SetLevel(v);
+}
+
+void AudioManager::SetSfxLevel(float v) {
+    Require();
+    _sfx->SetLevel(v);
+}
+
 } // namespace KestinCommon

@@ -31,6 +31,12 @@ public:
     static void PauseBgm();
     static void SetBgmVolume(float v);
     static void SetSfxVolume(float v);
+    // The player's levels over those volumes (see AudioChannel::SetLevel).
+    static void SetBgmLevel(float v);
+    static void SetSfxLevel(float v);
+    // Null before Init.
+    static const AudioChannel* Bgm() { return _instance ? _bgm.get() : nullptr; }
+    static const AudioChannel* Sfx() { return _instance ? _sfx.get() : nullptr; }
 
 private:
     static void Require();

@@ -127,6 +127,35 @@ TEST_F(AudioSystemTest, TheDummyDeviceMixesWhatSourcesPlay) {
     EXPECT_NE(error.find("already open"), std::string::npos) << "one device at a time";
 }
 
+// A quitting game lets the device go at once and goes on saving; what its
+// sources still ask of the sound afterwards reaches nothing.
+TEST_F(AudioSystemTest, ShuttingDownSilencesAtOnceAndFreesTheDeviceWhenDestroyed) {
+    AudioDriver driver("dummy");
+    auto audio = OpenDummyDevice();
+    if (!audio) GTEST_SKIP() << "SDL has no dummy audio driver here";
+    auto beep = world->Assets().Load<engine::AudioClip>("beep");
+    ASSERT_TRUE(beep);
+    source->SetClip(beep);
+    source->SetLoop(true);
+    source->Play();
+
+    audio->BeginShutdown();
+    audio->BeginShutdown();  // twice is once
+    auto& backend = audio->Backend();
+    EXPECT_EQ(backend.Start(beep, false, 1), 0u) << "nothing new starts";
+    source->SetVolume(0.2f);
+    source->Pause();
+    source->Stop();
+    engine::AudioListener::SetVolume(0.5f);
+    engine::AudioListener::SetVolume(1);
+    world.reset();  // the scene's sources go while the device may still be closing
+    audio.reset();
+
+    std::string error;
+    auto again = engine::SdlMixerBackend::Open(error);
+    EXPECT_NE(again, nullptr) << "the device is free again: " << error;
+}
+
 TEST_F(AudioSystemTest, AVoiceThatLostItsChannelNeverStopsTheNextSound) {
     AudioDriver driver("dummy");
     auto audio = OpenDummyDevice();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <optional>
 
 #include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/SdlInput.h"
@@ -19,7 +20,9 @@ struct Recording : engine::IPointerSink {
     void OnPointerMove(Vec2 p) override { Add("move", p); }
     void OnWheel(float amount) override { calls.push_back("wheel " + std::to_string(static_cast<int>(amount))); }
     void OnTextInput(const std::string& text) override { calls.push_back("text " + text); }
-    void OnKey(int key) override { calls.push_back("key " + std::to_string(key)); }
+    void OnKey(int key, bool repeat) override {
+        calls.push_back("key " + std::to_string(key) + (repeat ? " repeat" : ""));
+    }
     void Add(const char* what, Vec2 p) {
         calls.push_back(what);
         points.push_back(p);
@@ -84,18 +87,42 @@ TEST(PointerInput, EventsReachTheSinkInCanvasUnits) {
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_BACKSPACE;
     engine::ForwardInputEvent(key, mapping, sink);
+    key.key.keysym.sym = SDLK_m;
+    key.key.repeat = 1;
+    engine::ForwardInputEvent(key, mapping, sink);
     SDL_Event other{};
     other.type = SDL_JOYAXISMOTION;
     EXPECT_FALSE(engine::ForwardInputEvent(other, mapping, sink));
 
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"down", "move", "up", "wheel -2", "text é",
-                                                     "key " + std::to_string(SDLK_BACKSPACE)}));
+                                                     "key " + std::to_string(SDLK_BACKSPACE),
+                                                     "key " + std::to_string(SDLK_m) + " repeat"}));
     ASSERT_EQ(sink.points.size(), 3u);
     // The middle of the point under the pointer: half a point is a unit here.
     EXPECT_NEAR(sink.points[0].x, 1, 0.01f);
     EXPECT_NEAR(sink.points[0].y, -1, 0.01f);
     EXPECT_NEAR(sink.points[2].x, -359, 0.01f);
     EXPECT_NEAR(sink.points[2].y, -639, 0.01f);
+}
+
+// The layout's meaning of a key decides, and keys the UI has no use for
+// (modifiers, media keys) are dropped.
+TEST(SdlKeys, MapToTheUiKeysByMeaning) {
+    struct Case {
+        int sdl;
+        std::optional<engine::Key> key;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_RETURN, engine::Key::Enter}, {SDLK_KP_ENTER, engine::Key::Enter},
+        {SDLK_BACKSPACE, engine::Key::Backspace}, {SDLK_a, engine::Key::A},    {SDLK_m, engine::Key::M},
+        {SDLK_z, engine::Key::Z},           {SDLK_F1, engine::Key::F1},        {SDLK_F11, engine::Key::F11},
+        {SDLK_F12, engine::Key::F12},       {SDLK_SPACE, engine::Key::Space},  {SDLK_LSHIFT, std::nullopt},
+        {SDLK_F13, std::nullopt},           {SDLK_AUDIOMUTE, std::nullopt},    {SDLK_0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sdl));
+        EXPECT_EQ(engine::KeyFromSdl(c.sdl), c.key);
+    }
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/InstallPaths.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Output and exit code of a shell command.
+int Shell(const std::string& command, std::string& output) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    output.clear();
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Width and height from a PNG's header.
+std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.substr(0, 8) != "\x89PNG\r\n\x1a\n") return {0, 0};
+    auto word = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+// What `cmake --install` puts down, and the installed game run from
+// elsewhere with no --assets: it must find its assets from its own prefix.
+TEST(InstalledGame, HasItsTreeAndRunsFromItsPrefix) {
+    testsupport::TempDir prefix, elsewhere;
+    std::string out;
+    const std::string install = std::string(ZAVREL_CMAKE) + " --install " + ZAVREL_BUILD_DIR + " --prefix ";
+    ASSERT_EQ(Shell(install + prefix.path.string(), out), 0) << out;
+
+    const fs::path p = prefix.path;
+    EXPECT_TRUE(fs::is_regular_file(p / "bin/zavrel"));
+    EXPECT_TRUE(fs::is_regular_file(p / "share/zavrel/Settings.json"));
+    {
+        std::ifstream in(p / "share/zavrel/Settings.json");
+        auto settings = nlohmann::json::parse(in);
+        EXPECT_EQ(settings["debugWindow"], false) << "no debug window in what players install";
+        EXPECT_EQ(settings["feedbackBaseUrl"], "http://127.0.0.1:8765") << "the rest as shipped";
+    }
+    EXPECT_TRUE(fs::is_regular_file(p / "share/zavrel/templates/MainScene.json"));
+    EXPECT_TRUE(fs::is_regular_file(p / "share/zavrel/sounds/bg.wav"));
+    const std::string entry = prefix.Read("share/applications/zavrel.desktop");
+    for (const char* line : {"Type=Application\n", "Exec=zavrel\n", "Icon=zavrel\n", "Categories=Game;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    EXPECT_TRUE(fs::is_regular_file(p / "share/icons/hicolor/scalable/apps/zavrel.svg"));
+    for (std::uint32_t size : {16u, 32u, 48u, 128u, 256u}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        auto [w, h] = PngSize(prefix.Read("share/icons/hicolor/" + name + "/apps/zavrel.png"));
+        EXPECT_EQ(w, size) << name;
+        EXPECT_EQ(h, size) << name;
+    }
+    EXPECT_EQ(zavrel::InstalledAssetsDir((p / "bin/zavrel").string()), (fs::canonical(p) / "share/zavrel").string());
+
+    ASSERT_EQ(Shell("cd " + elsewhere.path.string() + " && " + (p / "bin/zavrel").string() +
+                        " --headless --frames 30 --data-dir data",
+                    out),
+              0)
+        << out;
+    const std::string log = elsewhere.Read("data/zavrel.log");
+    EXPECT_NE(log.find("assets from " + (fs::canonical(p) / "share/zavrel").string()), std::string::npos) << log;
+    EXPECT_NE(log.find("stopped after 30 frames"), std::string::npos) << log;
+    EXPECT_TRUE(fs::is_regular_file(elsewhere.path / "data/PlayerData.json"));
+}
+
+// A binary that is not installed (a build tree's) keeps the checkout's assets.
+TEST(InstalledGame, ABuildTreeBinaryUsesTheBuildsAssets) {
+    testsupport::TempDir tree;
+    fs::create_directories(tree.path / "app");
+    std::ofstream(tree.path / "app/zavrel") << "";
+    EXPECT_EQ(zavrel::InstalledAssetsDir((tree.path / "app/zavrel").string()), "");
+    EXPECT_EQ(zavrel::DefaultAssetsDir((tree.path / "app/zavrel").string(), "checkout/assets"), "checkout/assets");
+    EXPECT_EQ(zavrel::DefaultAssetsDir("", "checkout/assets"), "checkout/assets");
+    // A share/zavrel without the game's settings is someone else's folder.
+    fs::create_directories(tree.path / "share/zavrel");
+    EXPECT_EQ(zavrel::InstalledAssetsDir((tree.path / "app/zavrel").string()), "");
+}
+
+} // namespace
