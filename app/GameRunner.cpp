@@ -1,5 +1,8 @@
 #include "app/GameRunner.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iostream>
@@ -54,10 +57,19 @@ int RunGame(const Options& options) {
         std::cerr << "zavrel: --assets: '" << options.assetsDir << "' is not a directory\n";
         return 2;
     }
+    // The data folder holds the player's e-mail address and progress: what
+    // the game creates there (folders, the log, every file) is the player's
+    // alone from the start.
+    ::umask(077);
     fs::create_directories(options.dataDir, ec);
     if (!fs::is_directory(options.dataDir, ec)) {
         std::cerr << "zavrel: --data-dir: cannot create the directory '" << options.dataDir << "'"
                   << (ec ? ": " + ec.message() : std::string()) << "\n";
+        return 2;
+    }
+    struct stat folder {};
+    if (::stat(options.dataDir.c_str(), &folder) == 0 && folder.st_uid != ::geteuid()) {
+        std::cerr << "zavrel: --data-dir: '" << options.dataDir << "' belongs to another user\n";
         return 2;
     }
     engine::Log::OpenFile((fs::path(options.dataDir) / "zavrel.log").string());

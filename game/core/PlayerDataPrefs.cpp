@@ -170,7 +170,7 @@ bool PlayerDataPrefs::SaveLocked() {
     const std::string temp = live + tempSuffix;
     const std::string text = engine::ToJson(playerData, /*pretty*/ true);
 
-    if (auto failure = PrivateFiles::WriteSynced(temp, text)) {
+    if (auto failure = PrivateFiles::WriteTemporary(temp, text)) {
         engine::Log::Error("PlayerData: could not save " + live + " (" + failure->Text() +
                            "); the last saved file is kept");
         return false;

@@ -38,8 +38,9 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-int OpenForWrite(const std::string& file) {
-    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, fileMode);
+int OpenForWrite(const std::string& file, bool fresh) {
+    const int how = fresh ? O_EXCL : O_TRUNC;
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC | O_NOFOLLOW, fileMode);
 }
 
 } // namespace
@@ -102,12 +103,14 @@ std::optional<StepError> MakeFolder(const std::string& dir) {
     return std::nullopt;
 }
 
-std::optional<StepError> WriteSynced(const std::string& file, const std::string& text) {
-    int fd = OpenForWrite(file);
+namespace {
+
+std::optional<StepError> WriteSyncedAs(const std::string& file, const std::string& text, bool fresh) {
+    int fd = OpenForWrite(file, fresh);
     if (fd < 0 && errno == ENOENT) {
         // The data folder may not exist yet on a first run.
         if (auto failure = MakeFolder(ParentOf(file))) return failure;
-        fd = OpenForWrite(file);
+        fd = OpenForWrite(file, fresh);
     }
     if (fd < 0) return StepError{"create " + file, errno};
     std::optional<StepError> failure;
@@ -116,6 +119,20 @@ std::optional<StepError> WriteSynced(const std::string& file, const std::string&
     if (::close(fd) != 0 && !failure) failure = StepError{"close " + file, errno};
     if (failure) ::unlink(file.c_str());
     return failure;
+}
+
+} // namespace
+
+std::optional<StepError> WriteSynced(const std::string& file, const std::string& text) {
+    return WriteSyncedAs(file, text, false);
+}
+
+std::optional<StepError> WriteTemporary(const std::string& file, const std::string& text) {
+    // Whatever sits at the name (a crash's leftover, a planted symbolic or
+    // hard link) goes, unfollowed, and the file is made anew: a link is never
+    // written through. A folder there fails.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return StepError{"remove " + file, errno};
+    return WriteSyncedAs(file, text, true);
 }
 
 std::optional<StepError> SyncFolder(const std::string& file) {
@@ -130,7 +147,7 @@ std::optional<StepError> SyncFolder(const std::string& file) {
 
 std::optional<StepError> Replace(const std::string& file, const std::string& text) {
     const std::string temp = file + ".tmp";
-    if (auto failure = WriteSynced(temp, text)) return failure;
+    if (auto failure = WriteTemporary(temp, text)) return failure;
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         StepError failure{"rename " + temp, errno};
         ::unlink(temp.c_str());

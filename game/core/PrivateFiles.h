@@ -37,11 +37,17 @@ std::optional<StepError> MakeFolder(const std::string& dir);
 // removed.
 std::optional<StepError> WriteSynced(const std::string& file, const std::string& text);
 
+// The same for a temporary file of ours: anything at `file` is removed first
+// and the file is created exclusively, so a symbolic or hard link planted
+// there is never written through.
+std::optional<StepError> WriteTemporary(const std::string& file, const std::string& text);
+
 // Syncs the folder holding `file`, so a rename or removal in it lasts.
 std::optional<StepError> SyncFolder(const std::string& file);
 
 // Writes `text` to `file` through `file`.tmp and a rename: a crash leaves
-// the old file or the new one, never a part.
+// the old file or the new one, never a part; the temporary file is written
+// as WriteTemporary writes it.
 std::optional<StepError> Replace(const std::string& file, const std::string& text);
 
 // Moves `from` to `to`, or to `to`-1, `to`-2, ... when that name is taken:

@@ -29,6 +29,7 @@
 #include "game/common/utils/DateTime.h"
 #include "game/core/PlayerDataPrefs.h"
 #include "game/core/PlayerDataRanges.h"
+#include "support/TestWorld.h"
 
 namespace {
 
@@ -639,6 +640,31 @@ TEST_F(PlayerDataPrefsTest, KilledAtAnyMomentLeavesTheLastOrPreviousRecord) {
         before = got;
     }
     EXPECT_TRUE(FilesStartingWith(dir, "PlayerData.json.corrupt-").empty());
+}
+
+} // namespace
+
+namespace {
+
+// A link planted at the save's temporary name, symbolic or hard, is never
+// written through: the save makes its temporary file anew.
+TEST(PlayerDataPlantedLinks, AreNeverWrittenThrough) {
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        testsupport::TempDir dir;
+        testsupport::TempDir other;
+        other.Write("victim", "keep me");
+        const fs::path temp = dir.path / "PlayerData.json.tmp";
+        if (hard)
+            fs::create_hard_link(other.path / "victim", temp);
+        else
+            fs::create_symlink(other.path / "victim", temp);
+        PlayerDataPrefs prefs(dir.path.string());
+        prefs.playerData.money = 7;
+        EXPECT_TRUE(prefs.SaveDataToJson());
+        EXPECT_EQ(other.Read("victim"), "keep me");
+        EXPECT_NE(dir.Read("PlayerData.json").find("\"money\": 7"), std::string::npos);
+    }
 }
 
 } // namespace
