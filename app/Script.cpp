@@ -1,5 +1,12 @@
 #include "app/Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -202,16 +209,48 @@ ScriptParseResult ParseScript(std::string_view text, std::string file) {
 }
 
 ScriptParseResult LoadScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ScriptParseResult result;
-        result.script.file = path;
-        result.error = path + ": cannot read the script";
-        return result;
+    ScriptParseResult failed;
+    failed.script.file = path;
+    // Opened without blocking and checked before reading: a folder read as an
+    // empty script, and /dev/zero or a FIFO would be read without end.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        failed.error = path + ": cannot read the script: " + std::strerror(errno);
+        return failed;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return ParseScript(text.str(), path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        failed.error = path + ": not a script file (a regular file is needed)";
+        return failed;
+    }
+    if (info.st_size > MaxScriptBytes) {
+        ::close(fd);
+        failed.error = path + ": the script is larger than " + std::to_string(MaxScriptBytes / 1024) + " KiB";
+        return failed;
+    }
+    std::string text;
+    char buffer[16 * 1024];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > static_cast<std::size_t>(MaxScriptBytes)) break;
+        } else if (got == 0 || errno != EINTR) {
+            if (got < 0) {
+                ::close(fd);
+                failed.error = path + ": cannot read the script: " + std::strerror(errno);
+                return failed;
+            }
+            break;
+        }
+    }
+    ::close(fd);
+    if (text.size() > static_cast<std::size_t>(MaxScriptBytes)) {
+        failed.error = path + ": the script is larger than " + std::to_string(MaxScriptBytes / 1024) + " KiB";
+        return failed;
+    }
+    return ParseScript(text, path);
 }
 
 } // namespace zavrel

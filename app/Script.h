@@ -47,7 +47,11 @@ inline constexpr double TapWidth = 720, TapHeight = 1280;
 
 // Checks every line before anything runs: the first bad one is the error.
 ScriptParseResult ParseScript(std::string_view text, std::string file);
-// Reads and parses a file; a file that cannot be read is an error too.
+// The largest script read.
+inline constexpr long long MaxScriptBytes = 1024 * 1024;
+
+// Reads and parses a file; a file that cannot be read, anything but a
+// regular file, and one over MaxScriptBytes are errors too.
 ScriptParseResult LoadScript(const std::string& path);
 
 } // namespace zavrel
