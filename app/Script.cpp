@@ -215,7 +215,7 @@ ScriptParseResult LoadScript(const std::string& path) {
     // empty script, and /dev/zero or a FIFO would be read without end.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        failed.error = path + ": cannot read the script: " + std::strerror(errno);
+        failed.error = path + ": cannot read the script";
         return failed;
     }
     struct stat info {};
