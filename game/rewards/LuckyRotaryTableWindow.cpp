@@ -34,26 +34,17 @@ std::string Pieces(int count, const char* kind) {
     return std::to_string(count) + " " + kind + (count == 1 ? " piece" : " pieces");
 }
 
-int ParseIndex(const std::string& argument, const char* handler) {
-    try {
-        std::size_t used = 0;
-        int index = std::stoi(argument, &used);
-        if (used == argument.size()) return index;
-    } catch (const std::exception&) {
-    }
-    engine::Log::Error(std::string("LuckyRotaryTableWindow.") + handler + ": \"" + argument + "\" is not an index");
-    return -1;
-}
-
 } // namespace
 
 LuckyRotaryTableWindow::LuckyRotaryTableWindow() {
     RegisterMessage("Begin", [this](const std::string&) { Begin(); });
     RegisterMessage("BtnBieshu", [this](const std::string& argument) {
-        if (int index = ParseIndex(argument, "BtnBieshu"); index >= 0) BtnBieshu(index);
+        if (auto index = UINodes::IndexArgument(argument, "LuckyRotaryTableWindow.BtnBieshu", "an index"))
+            BtnBieshu(*index);
     });
     RegisterMessage("GiftClick", [this](const std::string& argument) {
-        if (int index = ParseIndex(argument, "GiftClick"); index >= 0) GiftClick(index);
+        if (auto index = UINodes::IndexArgument(argument, "LuckyRotaryTableWindow.GiftClick", "an index"))
+            GiftClick(*index);
     });
     RegisterMessage("CloseWindow", [this](const std::string&) { FinishWindow(); });
     RegisterMessage("ShowOdds", [this](const std::string& argument) { ShowOdds(argument != "false"); });

@@ -14,6 +14,7 @@
 #include "game/core/GameManager.h"
 #include "game/tree/TreeMananger.h"
 #include "game/ui/TipWindow.h"
+#include "game/ui/UINodes.h"
 
 namespace {
 
@@ -24,18 +25,8 @@ constexpr int stepsToClose = 3;
 
 ProcessAdNoticeWindow::ProcessAdNoticeWindow() {
     RegisterMessage("BtnClick", [this](const std::string& argument) {
-        std::size_t used = 0;
-        int index = -1;
-        try {
-            index = std::stoi(argument, &used);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != argument.size()) {
-            engine::Log::Error("ProcessAdNoticeWindow.BtnClick: \"" + argument + "\" is not a step index");
-            return;
-        }
-        BtnClick(index);
+        if (auto index = UINodes::IndexArgument(argument, "ProcessAdNoticeWindow.BtnClick", "a step index"))
+            BtnClick(*index);
     });
     RegisterMessage("CloseBtnClick", [this](const std::string&) { CloseBtnClick(); });
     RegisterMessage("HideTipUI", [this](const std::string&) {

@@ -55,16 +55,8 @@ std::string ProgressText(int progress, int target) {
 
 TaskWindow::TaskWindow() {
     RegisterMessage("ClickBtnCollect", [this](const std::string& argument) {
-        try {
-            std::size_t used = 0;
-            int index = std::stoi(argument, &used);
-            if (used == argument.size()) {
-                ClickBtnCollect(index);
-                return;
-            }
-        } catch (const std::exception&) {
-        }
-        engine::Log::Error("TaskWindow.ClickBtnCollect: \"" + argument + "\" is not a slot index");
+        if (auto index = UINodes::IndexArgument(argument, "TaskWindow.ClickBtnCollect", "a slot index"))
+            ClickBtnCollect(*index);
     });
     RegisterMessage("ClickBigItem", [this](const std::string&) { ClickBigItem(); });
     RegisterMessage("CloseWindow", [this](const std::string&) { FinishWindow(); });

@@ -1,5 +1,7 @@
 #include "game/ui/UINodes.h"
 
+#include <exception>
+
 #include "engine/core/Log.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -40,6 +42,17 @@ engine::Image* ImageAt(engine::SceneObject* node, std::string_view path) {
 
 void SetFillAt(engine::SceneObject* node, std::string_view path, float fill) {
     if (engine::Image* image = ImageAt(node, path)) image->SetFillAmount(fill);
+}
+
+std::optional<int> IndexArgument(const std::string& argument, const std::string& handler, const std::string& what) {
+    try {
+        std::size_t used = 0;
+        int index = std::stoi(argument, &used);
+        if (used == argument.size()) return index;
+    } catch (const std::exception&) {
+    }
+    engine::Log::Error(handler + ": \"" + argument + "\" is not " + what);
+    return std::nullopt;
 }
 
 void ShowTip(const std::string& msg, float time) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ engine::Text* TextAt(engine::SceneObject* node, std::string_view path);
 void SetTextAt(engine::SceneObject* node, std::string_view path, const std::string& text);
 engine::Image* ImageAt(engine::SceneObject* node, std::string_view path);
 void SetFillAt(engine::SceneObject* node, std::string_view path, float fill);
+
+// A handler's argument from a template ("2") as an index; nothing, with an
+// error line naming `handler` and `what`, when it is not a whole number.
+std::optional<int> IndexArgument(const std::string& argument, const std::string& handler, const std::string& what);
 
 // The text in the tip window; a warning line when there is none.
 void ShowTip(const std::string& msg, float time = 0);
