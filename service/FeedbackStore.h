@@ -1,26 +1,20 @@
 #pragma once
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace feedback {
 
-// The stored feedback records, in SQLite.
+// Where the feedback records are kept: a SQLite file on this machine, or a
+// PostgreSQL database that several instances of the service share.
 //
-// Records arrive from many connections at once; one writer thread takes
-// whatever is waiting and stores it in one transaction (group commit), so
-// one sync of the write-ahead log covers them all. Each record is whole or
-// absent after a crash, with its key in the same row. Add returns only once
-// the transaction holding its record has committed with a full sync: an
-// answered request survives a kill of the process and a power cut.
+// Add answers only once the record is durable (or known not to be), so what
+// the service answered 200 is never lost; the idempotency key is unique in
+// the store, so a request repeated, to this instance or another, is stored
+// once.
 class FeedbackStore {
 public:
     enum class AddOutcome {
@@ -39,46 +33,35 @@ public:
         std::string record;
     };
 
-    // Opens the database, creating it (readable by its owner only) and its
-    // table when missing. Throws std::runtime_error saying what failed.
-    // `maxBatch` caps how many records one transaction holds.
-    explicit FeedbackStore(const std::string& path, std::size_t maxBatch = 64);
-    ~FeedbackStore();
-    FeedbackStore(const FeedbackStore&) = delete;
-    FeedbackStore& operator=(const FeedbackStore&) = delete;
+    virtual ~FeedbackStore() = default;
 
     // Safe from any thread; blocks until the record is durable or failed.
-    AddOutcome Add(const std::optional<std::string>& key, const std::string& record, const std::string& receivedAt);
+    // `receivedAt` is UTC to the millisecond: 2026-03-02T09:00:00.123Z.
+    virtual AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
+                           const std::string& receivedAt) = 0;
 
     // Every record, oldest first. Throws std::runtime_error on a read failure.
-    std::vector<Row> List();
+    virtual std::vector<Row> List() = 0;
 
     // The last storage error, for the log.
-    std::string LastError() const;
+    virtual std::string LastError() const = 0;
 
-private:
-    struct Pending;
+    // The database as the log names it; never with a password.
+    virtual std::string Describe() const = 0;
 
-    void WriterLoop();
-    void StoreBatch(std::vector<Pending*>& batch);
-    void InsertAll(std::vector<Pending*>& batch);
-    void Close();
+    // A postgresql:// or postgres:// URI names a PostgreSQL database;
+    // anything else is a SQLite file.
+    static bool IsPostgresUri(const std::string& db);
 
-    sqlite3* writer = nullptr;
-    sqlite3* reader = nullptr;
-    // On the writer connection, used by the writer thread only.
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* earlier = nullptr;
-    std::size_t maxBatch;
+    // The store for `db`, opened (and its schema set up). `poolSize` bounds
+    // the connections to a PostgreSQL database. Throws std::runtime_error
+    // saying what failed, without a password.
+    static std::unique_ptr<FeedbackStore> Open(const std::string& db, std::size_t poolSize);
 
-    mutable std::mutex queueLock;
-    std::condition_variable queueReady;
-    std::deque<Pending*> queue;
-    bool stopping = false;
-    std::string lastError;
-
-    std::mutex readLock;
-    std::thread writerThread;
+protected:
+    FeedbackStore() = default;
+    FeedbackStore(const FeedbackStore&) = delete;
+    FeedbackStore& operator=(const FeedbackStore&) = delete;
 };
 
 } // namespace feedback

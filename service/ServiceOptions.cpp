@@ -42,7 +42,9 @@ std::string ServiceOptions::Usage() {
     return "Usage: zavrel-feedback [options]\n"
            "  --help               show this text and exit\n"
            "  --listen HOST:PORT   where to listen (default 127.0.0.1:8080; port 0: any free port)\n"
-           "  --db FILE            the SQLite database, created when missing (default feedback.db)\n"
+           "  --db FILE|URI        the SQLite database, created when missing (default feedback.db),\n"
+           "                       or a postgresql:// URI (the password best in PGPASSWORD or ~/.pgpass)\n"
+           "  --db-pool N          connections to PostgreSQL, from 1 to 64 (default 4)\n"
            "  --token-file FILE    the operators' bearer token for GET /api/feedback\n"
            "                       (without one, or with an empty one, the listing is off)\n"
            "  --cert FILE          TLS certificate chain (PEM); needs --key\n"
@@ -82,7 +84,14 @@ ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>
             if (!ParseListen(text, o.host, o.port))
                 return fail("--listen: '" + text + "' is not HOST:PORT with a port from 0 to 65535");
         } else if (arg == "--db") {
-            if (!takeValue(o.dbPath)) return fail("--db needs a file name");
+            if (!takeValue(o.dbPath)) return fail("--db needs a file name or a postgresql:// URI");
+        } else if (arg == "--db-pool") {
+            std::string text;
+            unsigned long long size = 0;
+            if (!takeValue(text)) return fail("--db-pool needs a number of connections");
+            if (!ParseUnsigned(text, size) || size == 0 || size > 64)
+                return fail("--db-pool: '" + text + "' is not a number of connections from 1 to 64");
+            o.dbPool = static_cast<std::size_t>(size);
         } else if (arg == "--token-file") {
             if (!takeValue(o.tokenFile)) return fail("--token-file needs a file name");
         } else if (arg == "--cert") {

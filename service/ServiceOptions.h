@@ -10,7 +10,10 @@ struct ServiceOptions {
     std::string host = "127.0.0.1";
     // 0: any free port; the one bound is printed.
     int port = 8080;
+    // A SQLite file, or a postgresql:// URI.
     std::string dbPath = "feedback.db";
+    // Connections to a PostgreSQL database, each with its writer.
+    std::size_t dbPool = 4;
     // Empty: the listing is off.
     std::string tokenFile;
     // Both or neither: https when set.

@@ -61,7 +61,7 @@ int Serve(const feedback::ServiceOptions& options) {
 
     std::unique_ptr<feedback::FeedbackStore> store;
     try {
-        store = std::make_unique<feedback::FeedbackStore>(options.dbPath);
+        store = feedback::FeedbackStore::Open(options.dbPath, options.dbPool);
     } catch (const std::exception& e) {
         Say(e.what());
         return 1;
@@ -79,7 +79,7 @@ int Serve(const feedback::ServiceOptions& options) {
         if (signal) Say(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
         server.Stop();
     });
-    Say("listening on " + server.Address() + " (database " + options.dbPath + ", listing " +
+    Say("listening on " + server.Address() + " (database " + store->Describe() + ", listing " +
         (token.Enabled() ? "on" : "off") + ")");
     bool served = server.Run();
     // Run also ends when the listening socket fails; wake the stopper then.

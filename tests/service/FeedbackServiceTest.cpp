@@ -1,5 +1,6 @@
 // zavrel-feedback end to end: the real program on a free loopback port, with
-// its own database and token file in a temporary folder.
+// its own token file in a temporary folder and its own database, on each
+// store: a SQLite file there, and a database of the test PostgreSQL server.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -21,6 +22,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "support/FeedbackService.h"
+#include "support/TestPostgres.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -34,8 +36,22 @@ constexpr const char* operatorToken = "op-7f3a9c1e-token";
 // The game's form body for a record.
 std::string FormBody(const nlohmann::ordered_json& record) { return engine::HttpClient::FormEncode(record.dump()); }
 
-class FeedbackServiceTest : public ::testing::Test {
+enum class Store { SQLite, PostgreSQL };
+
+void PrintTo(Store store, std::ostream* out) { *out << (store == Store::SQLite ? "SQLite" : "PostgreSQL"); }
+
+class FeedbackServiceTest : public ::testing::TestWithParam<Store> {
 protected:
+    void SetUp() override {
+        if (GetParam() == Store::PostgreSQL) {
+            try {
+                database = std::make_unique<testsupport::PostgresDatabase>(testsupport::TestPostgres());
+            } catch (const std::exception& e) {
+                FAIL() << "no PostgreSQL for the test: " << e.what();
+            }
+        }
+    }
+
     // Token file with the operators' token (a trailing line break, as an
     // editor leaves it), then the service on any free port.
     void StartService(std::vector<std::string> extra = {}) {
@@ -44,7 +60,13 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(service.Start(args)) << service.Output();
     }
-    std::string Db() const { return dir.File("feedback.db"); }
+    // The test's database.
+    std::string Db() const { return database ? database->Uri() : dir.File("feedback.db"); }
+    // A database for another service of the test: a file in `folder`, or
+    // the test's PostgreSQL database (the server keeps one per test).
+    std::string OtherDb(const testsupport::TempDir& folder) const {
+        return database ? database->Uri() : folder.File("feedback.db");
+    }
 
     httplib::Result Post(const std::string& body, std::optional<std::string> key = std::nullopt,
                          const std::string& contentType = formType) {
@@ -61,10 +83,16 @@ protected:
     nlohmann::json List() { return testsupport::ListFeedback(service.BaseUrl(), operatorToken); }
 
     testsupport::TempDir dir;
+    std::unique_ptr<testsupport::PostgresDatabase> database;
     FeedbackServiceProcess service;
 };
 
-TEST_F(FeedbackServiceTest, AKeyIsStoredOnceAndRequestsWithoutOneEachTime) {
+INSTANTIATE_TEST_SUITE_P(Stores, FeedbackServiceTest, ::testing::Values(Store::SQLite, Store::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Store>& info) {
+                             return info.param == Store::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(FeedbackServiceTest, AKeyIsStoredOnceAndRequestsWithoutOneEachTime) {
     StartService();
     const auto first = FeedbackRecordJson("first@mail.com");
     const auto other = FeedbackRecordJson("other@mail.com");
@@ -96,7 +124,7 @@ TEST_F(FeedbackServiceTest, AKeyIsStoredOnceAndRequestsWithoutOneEachTime) {
     for (const auto& row : list) EXPECT_TRUE(std::regex_match(row["receivedAt"].get<std::string>(), utc)) << row;
 }
 
-TEST_F(FeedbackServiceTest, ManyClientsAtOnceAreAllStoredAndASharedKeyOnce) {
+TEST_P(FeedbackServiceTest, ManyClientsAtOnceAreAllStoredAndASharedKeyOnce) {
     StartService();
     constexpr int clients = 8, each = 15;
     std::atomic<int> answered200{0};
@@ -129,7 +157,7 @@ TEST_F(FeedbackServiceTest, ManyClientsAtOnceAreAllStoredAndASharedKeyOnce) {
     EXPECT_EQ(keys.size(), list.size());
 }
 
-TEST_F(FeedbackServiceTest, TheListingNeedsTheBearerToken) {
+TEST_P(FeedbackServiceTest, TheListingNeedsTheBearerToken) {
     StartService();
     ASSERT_EQ(Post(FormBody(FeedbackRecordJson("a@mail.com")))->status, 200);
     struct Case {
@@ -163,7 +191,7 @@ TEST_F(FeedbackServiceTest, TheListingNeedsTheBearerToken) {
     }
 }
 
-TEST_F(FeedbackServiceTest, WithoutATokenTheListingIsOffAndPostsStillWork) {
+TEST_P(FeedbackServiceTest, WithoutATokenTheListingIsOffAndPostsStillWork) {
     struct Case {
         const char* name;
         std::optional<std::string> tokenFileText;  // nothing: no --token-file
@@ -176,7 +204,7 @@ TEST_F(FeedbackServiceTest, WithoutATokenTheListingIsOffAndPostsStillWork) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir folder;
-        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", folder.File("feedback.db")};
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", OtherDb(folder)};
         if (c.tokenFileText) {
             folder.Write("token", *c.tokenFileText);
             args.insert(args.end(), {"--token-file", folder.File("token")});
@@ -198,7 +226,7 @@ TEST_F(FeedbackServiceTest, WithoutATokenTheListingIsOffAndPostsStillWork) {
     }
 }
 
-TEST_F(FeedbackServiceTest, WhatIsNotAFeedbackRecordIsRefusedAndLeavesItsKeyFree) {
+TEST_P(FeedbackServiceTest, WhatIsNotAFeedbackRecordIsRefusedAndLeavesItsKeyFree) {
     StartService();
     auto with = [](const char* member, nlohmann::ordered_json value) {
         auto record = FeedbackRecordJson("player@mail.com");
@@ -265,7 +293,7 @@ TEST_F(FeedbackServiceTest, WhatIsNotAFeedbackRecordIsRefusedAndLeavesItsKeyFree
     EXPECT_EQ(List().size(), std::size(cases));
 }
 
-TEST_F(FeedbackServiceTest, ABodyOverTheLimitIs413) {
+TEST_P(FeedbackServiceTest, ABodyOverTheLimitIs413) {
     // The record with `content` padded so that the form body is `size` bytes.
     auto bodyOfSize = [](std::size_t size) {
         auto record = FeedbackRecordJson("player@mail.com");
@@ -287,7 +315,7 @@ TEST_F(FeedbackServiceTest, ABodyOverTheLimitIs413) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.maxBody ? *c.maxBody : std::string("default")) + " limit, " + std::to_string(c.size) + " bytes");
         testsupport::TempDir folder;
-        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", folder.File("feedback.db")};
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", OtherDb(folder)};
         if (c.maxBody) args.insert(args.end(), {"--max-body", *c.maxBody});
         FeedbackServiceProcess limited;
         ASSERT_TRUE(limited.Start(args)) << limited.Output();
@@ -315,6 +343,10 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         {{"--db"}, 2, "--db needs"},
         {{"--max-body", "0"}, 2, "--max-body"},
         {{"--max-body", "12kB"}, 2, "--max-body"},
+        {{"--db-pool", "0"}, 2, "--db-pool"},
+        {{"--db-pool", "65"}, 2, "--db-pool"},
+        {{"--db-pool", "four"}, 2, "--db-pool"},
+        {{"--db-pool"}, 2, "--db-pool needs"},
         {{"--cert", "server.pem"}, 2, "--cert and --key go together"},
         {{"--key", "server.key"}, 2, "--cert and --key go together"},
     };
@@ -352,7 +384,7 @@ void WriteCertificate(const std::string& certPath, const std::string& keyPath) {
     EVP_PKEY_free(key);
 }
 
-TEST_F(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {
+TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {
     WriteCertificate(dir.File("server.pem"), dir.File("server.key"));
     StartService({"--cert", dir.File("server.pem"), "--key", dir.File("server.key")});
     ASSERT_EQ(service.BaseUrl().rfind("https://127.0.0.1:", 0), 0u) << service.BaseUrl();
@@ -394,7 +426,7 @@ struct HeldPort {
     int port = 0;
 };
 
-TEST_F(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
+TEST_P(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
     HeldPort held;
     StartService();  // another zavrel-feedback, for the port it holds
     WriteCertificate(dir.File("a.pem"), dir.File("a.key"));
@@ -414,15 +446,22 @@ TEST_F(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
          {"--listen", "127.0.0.1:0", "--cert", dir.File("garbage.pem"), "--key", dir.File("a.key")}, "certificate"},
         {"key of another certificate",
          {"--listen", "127.0.0.1:0", "--cert", dir.File("a.pem"), "--key", dir.File("b.key")}, "key"},
-        {"database in a missing folder", {"--listen", "127.0.0.1:0", "--db", dir.File("no/such/folder/f.db")},
-         "database"},
-        {"database that is not one", {"--listen", "127.0.0.1:0", "--db", dir.File("garbage.pem")}, "database"},
         {"token file that is a folder", {"--listen", "127.0.0.1:0", "--token-file", dir.path.string()}, "token file"},
     };
-    for (const Case& c : cases) {
+    // Databases that cannot be opened are each store's own (PostgreSQL's are
+    // with its other tests).
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    if (GetParam() == Store::SQLite) {
+        all.push_back({"database in a missing folder",
+                       {"--listen", "127.0.0.1:0", "--db", dir.File("no/such/folder/f.db")}, "database"});
+        all.push_back({"database that is not one", {"--listen", "127.0.0.1:0", "--db", dir.File("garbage.pem")},
+                       "database"});
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = c.args;
-        if (std::find(args.begin(), args.end(), "--db") == args.end()) args.insert(args.end(), {"--db", dir.File("other.db")});
+        if (std::find(args.begin(), args.end(), "--db") == args.end())
+            args.insert(args.end(), {"--db", database ? database->Uri() : dir.File("other.db")});
         auto exit = FeedbackServiceProcess::RunToEnd(args);
         EXPECT_EQ(exit.code, 1) << exit.err;
         EXPECT_NE(exit.err.find(c.says), std::string::npos) << exit.err;
@@ -432,7 +471,7 @@ TEST_F(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
     EXPECT_EQ(Post(FormBody(FeedbackRecordJson("a@mail.com")))->status, 200);
 }
 
-TEST_F(FeedbackServiceTest, AnsweredRecordsSurviveAKill) {
+TEST_P(FeedbackServiceTest, AnsweredRecordsSurviveAKill) {
     StartService();
     std::vector<std::string> keys;
     for (int i = 0; i < 5; ++i) {
@@ -455,7 +494,7 @@ TEST_F(FeedbackServiceTest, AnsweredRecordsSurviveAKill) {
     EXPECT_EQ(List().size(), keys.size());
 }
 
-TEST_F(FeedbackServiceTest, EachRequestIsOneLogLineWithoutTokenOrAddress) {
+TEST_P(FeedbackServiceTest, EachRequestIsOneLogLineWithoutTokenOrAddress) {
     StartService();
     const std::string email = "private.person@mail.com";
     Post(FormBody(FeedbackRecordJson(email)), "log-1");
@@ -479,8 +518,9 @@ TEST_F(FeedbackServiceTest, EachRequestIsOneLogLineWithoutTokenOrAddress) {
         for (std::size_t at = log.find(e.line); at != std::string::npos; at = log.find(e.line, at + 1)) ++found;
         EXPECT_EQ(found, e.count) << e.line << "\n" << log;
     }
-    for (const std::string& secret : {std::string(operatorToken), std::string("wrong-guess"), email,
-                                      std::string("private.person"), std::string("log-1")})
+    std::vector<std::string> secrets{operatorToken, "wrong-guess", email, "private.person", "log-1"};
+    if (database) secrets.push_back(database->server.servicePassword);
+    for (const std::string& secret : secrets)
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << " is in the log:\n" << log;
 }
 

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,9 +36,10 @@ public:
     };
 
     // Runs the program with `args` to its end.
-    static Exit RunToEnd(const std::vector<std::string>& args) {
+    static Exit RunToEnd(const std::vector<std::string>& args, std::vector<std::string> environment = {}) {
         Exit result;
         FeedbackServiceProcess process;
+        process.SetEnvironment(std::move(environment));
         if (!process.Spawn(args)) return result;
         bool ended;
         {
@@ -71,6 +74,10 @@ public:
         port = std::stoi(rest.substr(rest.rfind(':') + 1));
         return true;
     }
+
+    // NAME=VALUE settings the program gets on top of this process's
+    // environment, from the next start on.
+    void SetEnvironment(std::vector<std::string> settings) { extraEnvironment = std::move(settings); }
 
     int Port() const { return port; }
     // "http://127.0.0.1:PORT".
@@ -112,8 +119,19 @@ private:
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = extraEnvironment;
+        for (char** variable = environ; *variable; ++variable) {
+            std::string_view entry(*variable);
+            bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(), [&](const std::string& set) {
+                return entry.substr(0, entry.find('=') + 1) == std::string_view(set).substr(0, set.find('=') + 1);
+            });
+            if (!replaced) environment.emplace_back(entry);
+        }
+        std::vector<char*> envp;
+        for (auto& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
         pid_t child = 0;
-        int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        int failed = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(outPipe[1]);
         ::close(errPipe[1]);
@@ -195,6 +213,7 @@ private:
     bool ended = false;
     int port = 0;
     std::string baseUrl;
+    std::vector<std::string> extraEnvironment;
 };
 
 // A feedback record as the game writes it.
