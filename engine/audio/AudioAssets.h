@@ -15,11 +15,9 @@ struct AudioDecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// 8/16/24/32-bit integer and 32/64-bit float PCM, plain or extensible.
-std::shared_ptr<AudioClip> DecodeWav(const std::string& bytes, std::string name);
-// Vorbis or Opus in Ogg: only the headers and the last page are read.
-std::shared_ptr<AudioClip> DecodeOgg(const std::string& bytes, std::string name);
-// By the path's extension; the clip is named after the file ("sounds/bg.wav" -> "bg").
+// Any file libsndfile reads (WAV of every sample format, Ogg Vorbis and
+// Opus, FLAC, ...), decoded to 16-bit frames; the clip is named after the
+// file ("sounds/bg.wav" -> "bg"). Throws AudioDecodeError saying why not.
 std::shared_ptr<AudioClip> DecodeAudioClip(const std::string& bytes, const std::string& path);
 
 // A 16-bit PCM WAV file of a decoded clip.

@@ -18,18 +18,4 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int frequenc
     return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::string name, int frequency, int channels, double length,
-                                                  std::string encoded) {
-    if (frequency <= 0 || channels <= 0 || !(length >= 0))
-        throw std::invalid_argument("AudioClip needs a positive rate and channel count and a length");
-    if (encoded.empty()) throw std::invalid_argument("AudioClip stream is empty");
-    std::shared_ptr<AudioClip> clip(new AudioClip());
-    clip->name = std::move(name);
-    clip->frequency = frequency;
-    clip->channels = channels;
-    clip->length = length;
-    clip->encoded = std::move(encoded);
-    return clip;
-}
-
 } // namespace engine

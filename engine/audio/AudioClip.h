@@ -7,17 +7,13 @@
 
 namespace engine {
 
-// A sound ready to play. A clip read from a WAV file holds its samples,
-// already decoded; a clip read from an Ogg stream keeps the stream (the
-// window build's mixer decodes it) and its length from the stream headers,
-// so the silent backend needs no decoder. Immutable once made.
+// A sound ready to play: its samples, decoded, so every backend knows its
+// length. Immutable once made.
 class AudioClip {
 public:
     // `samples` are interleaved 16-bit frames of `channels` each.
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int frequency, int channels,
                                                   std::vector<std::int16_t> samples);
-    static std::shared_ptr<AudioClip> FromEncoded(std::string name, int frequency, int channels, double length,
-                                                  std::string encoded);
 
     const std::string& Name() const { return name; }
     // Seconds.
@@ -25,12 +21,9 @@ public:
     int Frequency() const { return frequency; }
     int Channels() const { return channels; }
 
-    bool IsDecoded() const { return encoded.empty(); }
-    // Interleaved; empty for an encoded clip.
+    // Interleaved.
     const std::vector<std::int16_t>& Samples() const { return samples; }
     std::size_t Frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
-    // The Ogg stream; empty for a decoded clip.
-    const std::string& Encoded() const { return encoded; }
 
 private:
     AudioClip() = default;
@@ -40,7 +33,6 @@ private:
     int channels = 0;
     double length = 0;
     std::vector<std::int16_t> samples;
-    std::string encoded;
 };
 
 } // namespace engine

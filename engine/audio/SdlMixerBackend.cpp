@@ -76,14 +76,9 @@ Mix_Chunk* SdlMixerBackend::ChunkFor(const std::shared_ptr<AudioClip>& clip) {
         chunks.erase(it);
     }
     DropExpiredChunks();
-    std::string wav;
-    const std::string* bytes = &clip->Encoded();
-    if (clip->IsDecoded()) {
-        wav = EncodeWav(*clip);
-        bytes = &wav;
-    }
     // The mixer converts to the device's format, so the bytes are not kept.
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1);
+    std::string wav = EncodeWav(*clip);
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     if (!chunk) Log::Warning("Cannot play the sound \"" + clip->Name() + "\": " + Mix_GetError());
     chunks.emplace(clip.get(), CachedChunk{clip, chunk});
     return chunk;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,8 @@ std::string Fmt(std::uint32_t tag, int channels, std::uint32_t rate, int width, 
     Put32(f, rate);
     Put32(f, rate * channels * width);
     Put16(f, channels * width);
-    Put16(f, bits);
+    // An extensible header names the container's size here, the valid bits below.
+    Put16(f, extensible ? width * 8 : bits);
     if (extensible) {
         Put16(f, 22);
         Put16(f, bits);
@@ -104,13 +105,12 @@ TEST(WavDecoding, EverySampleFormatBecomes16BitFrames) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto clip = engine::DecodeWav(c.file, "x");
+        auto clip = engine::DecodeAudioClip(c.file, "x.wav");
         ASSERT_TRUE(clip);
         EXPECT_EQ(clip->Channels(), c.channels);
         EXPECT_EQ(clip->Frequency(), 8000);
         EXPECT_EQ(clip->Samples(), c.samples);
         EXPECT_DOUBLE_EQ(clip->Length(), static_cast<double>(c.samples.size() / c.channels) / 8000);
-        EXPECT_TRUE(clip->IsDecoded());
     }
 }
 
@@ -120,21 +120,22 @@ TEST(WavDecoding, RefusesWhatItCannotPlayWithAReason) {
         std::string file;
         const char* reason;
     };
+    // The library's own words follow ours.
     const Case cases[] = {
-        {"", "not a RIFF/WAVE"},
-        {"RIFF\x04\x00\x00\x00WAVX", "not a RIFF/WAVE"},
-        {Riff(data), "no format chunk"},
-        {Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 16))), "no data chunk"},
-        {Riff(Chunk("fmt ", Fmt(2, 1, 8000, 2, 16)) + data), "format 2"},
-        {Riff(Chunk("fmt ", Fmt(1, 0, 8000, 2, 16)) + data), "channel count 0"},
-        {Riff(Chunk("fmt ", Fmt(1, 1, 0, 2, 16)) + data), "sample rate 0"},
-        {Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 20)) + data), "sample size"},
-        {Riff(Chunk("fmt ", Fmt(3, 1, 8000, 2, 16)) + data), "sample size"},
+        {"", "Format not recognised"},
+        {"RIFF\x04\x00\x00\x00WAVX", "Format not recognised"},
+        {Riff(data), "cannot be read"},
+        {Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 16))), "No 'data' chunk"},
+        {Riff(Chunk("fmt ", Fmt(2, 1, 8000, 2, 16)) + data), "ADPCM"},
+        {Riff(Chunk("fmt ", Fmt(1, 0, 8000, 2, 16)) + data), "Channel count is zero"},
+        {Riff(Chunk("fmt ", Fmt(1, 1, 0, 2, 16)) + data), "cannot be read"},
+        {Riff(Chunk("fmt ", Fmt(1, 1, 100, 2, 16)) + data), "sample rate 100 is not supported"},
+        {Riff(Chunk("fmt ", Fmt(3, 1, 8000, 2, 16)) + data), "cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         try {
-            engine::DecodeWav(c.file, "x");
+            engine::DecodeAudioClip(c.file, "x.wav");
             ADD_FAILURE() << "decoded";
         } catch (const engine::AudioDecodeError& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -144,53 +145,10 @@ TEST(WavDecoding, RefusesWhatItCannotPlayWithAReason) {
 
 TEST(WavDecoding, EncodedClipsDecodeToTheSameSamples) {
     auto clip = engine::AudioClip::FromSamples("pair", 22050, 2, {0, -1, 32767, -32768, 12345, -321});
-    auto again = engine::DecodeWav(engine::EncodeWav(*clip), "pair");
+    auto again = engine::DecodeAudioClip(engine::EncodeWav(*clip), "pair.wav");
     EXPECT_EQ(again->Samples(), clip->Samples());
     EXPECT_EQ(again->Channels(), 2);
     EXPECT_EQ(again->Frequency(), 22050);
-}
-
-// One Ogg page; the decoder checks no checksum.
-std::string OggPage(std::uint32_t serial, std::uint64_t granule, const std::string& body) {
-    std::string s = "OggS";
-    s.push_back('\0');
-    s.push_back('\0');
-    Put64(s, granule);
-    Put32(s, serial);
-    Put32(s, 0);
-    Put32(s, 0);
-    std::string lacing;
-    std::size_t left = body.size();
-    while (left >= 255) {
-        lacing.push_back(static_cast<char>(255));
-        left -= 255;
-    }
-    lacing.push_back(static_cast<char>(left));
-    s.push_back(static_cast<char>(lacing.size()));
-    return s + lacing + body;
-}
-
-TEST(OggDecoding, LengthComesFromTheHeadersAndTheLastPageOfTheStream) {
-    std::string opusHead = "OpusHead";
-    opusHead.push_back(1);
-    opusHead.push_back(2);  // channels
-    Put16(opusHead, 312);   // pre-skip
-    Put32(opusHead, 44100);
-    Put16(opusHead, 0);
-    opusHead.push_back(0);
-    const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
-    const std::string stream = OggPage(7, 0, opusHead) + OggPage(7, none, std::string(300, 'a')) +
-                               OggPage(7, 48312, std::string(10, 'b')) +
-                               OggPage(9, 960000, "another stream's page") + OggPage(7, none, "no position");
-    auto clip = engine::DecodeOgg(stream, "opus");
-    EXPECT_EQ(clip->Channels(), 2);
-    EXPECT_EQ(clip->Frequency(), 48000);
-    EXPECT_DOUBLE_EQ(clip->Length(), 1.0);
-    EXPECT_FALSE(clip->IsDecoded());
-    EXPECT_EQ(clip->Encoded(), stream);
-
-    EXPECT_THROW(engine::DecodeOgg("RIFF", "x"), engine::AudioDecodeError);
-    EXPECT_THROW(engine::DecodeOgg(OggPage(1, 0, "\x01theora and more"), "x"), engine::AudioDecodeError);
 }
 
 engine::Task<void> LoadByAddress(std::string address, std::shared_ptr<engine::AudioClip>* out, bool* done) {
@@ -216,6 +174,9 @@ TEST(AudioClipLoader, LoadsWavAndOggByPathAndByAddress) {
     EXPECT_NEAR(tone->Length(), 0.5, 1e-9);
     EXPECT_EQ(tone->Channels(), 2);
     EXPECT_EQ(tone->Frequency(), 22050);
+    ASSERT_EQ(tone->Frames(), 11025u);
+    const auto& samples = tone->Samples();
+    EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 8000) << "the Vorbis stream is decoded, not silence";
 
     EXPECT_EQ(assets.Load<engine::AudioClip>("no-such-sound"), nullptr);
     for (const auto& m : world.logged) EXPECT_EQ(m.kind, engine::LogKind::Log) << "a missing sound is not an error: " << m.text;
