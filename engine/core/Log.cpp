@@ -1,8 +1,5 @@
 #include "engine/core/Log.h"
 
-#include <cxxabi.h>
-#include <execinfo.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,9 @@
 #include <mutex>
 #include <typeinfo>
 #include <vector>
+
+#include "engine/core/StackTrace.h"
+#include "engine/core/TypeName.h"
 
 namespace engine {
 namespace {
@@ -39,36 +39,6 @@ LogState& State() {
 
 thread_local int listenerDepth = 0;
 
-std::string Demangle(const char* symbol) {
-    // backtrace_symbols gives "binary(mangled+0x1f) [0xaddr]".
-    std::string line(symbol);
-    auto open = line.find('(');
-    auto plus = line.find('+', open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return line;
-    std::string mangled = line.substr(open + 1, plus - open - 1);
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-    if (status != 0 || !demangled) return line;
-    std::string out = demangled;
-    std::free(demangled);
-    return out;
-}
-
-std::string CaptureStackTrace() {
-    void* frames[48];
-    int count = backtrace(frames, 48);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return {};
-    std::string trace;
-    // Skip the log's own frames.
-    for (int i = 3; i < count; ++i) {
-        trace += Demangle(symbols[i]);
-        trace += '\n';
-    }
-    std::free(symbols);
-    return trace;
-}
-
 void WriteLine(LogKind kind, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.writeMutex);
@@ -90,10 +60,7 @@ void Log::Error(std::string_view text) { Write(LogKind::Error, text); }
 void Log::Exception(std::string_view text) { Write(LogKind::Exception, text); }
 
 void Log::Exception(const std::exception& e) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    std::string text = (status == 0 && name) ? name : typeid(e).name();
-    std::free(name);
+    std::string text = DemangleTypeName(typeid(e).name());
     text += ": ";
     text += e.what();
     Write(LogKind::Exception, text);
@@ -114,7 +81,7 @@ void Log::Write(LogKind kind, std::string_view text) {
     LogMessage message;
     message.text = std::string(text);
     message.kind = kind;
-    if (kind == LogKind::Error || kind == LogKind::Exception) message.stackTrace = CaptureStackTrace();
+    if (kind == LogKind::Error || kind == LogKind::Exception) message.stackTrace = CaptureStackTrace(2);  // past Write and the Log call
 
     ++listenerDepth;
     for (const auto& entry : *listeners) {

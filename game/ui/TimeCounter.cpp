@@ -13,6 +13,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Text.h"
 #include "game/common/utils/DateTimeFormat.h"
+#include "game/common/utils/DecimalNumber.h"
 #include "game/ui/TabPageController.h"
 
 using KestinCommon::FormatError;
@@ -32,16 +33,6 @@ std::string Digits(std::uint64_t magnitude, int base, bool upper) {
 
 std::uint64_t Magnitude(std::int64_t value) {
     return value < 0 ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
-}
-
-std::string Grouped(const std::string& digits) {
-    std::string out;
-    int lead = static_cast<int>(digits.size()) % 3;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (static_cast<int>(i) - lead) % 3 == 0) out.push_back(',');
-        out.push_back(digits[i]);
-    }
-    return out;
 }
 
 // One integer with a .NET numeric format: D, X, N, F, G (each with an
@@ -77,7 +68,7 @@ std::string FormatInteger(std::int64_t value, std::string_view specifier) {
         case 'F':
         case 'f': {
             std::string digits = Digits(magnitude, 10, false);
-            if (kind == 'N' || kind == 'n') digits = Grouped(digits);
+            if (kind == 'N' || kind == 'n') digits = KestinCommon::GroupThousands(digits);
             int decimals = precision < 0 ? 2 : precision;
             if (decimals > 0) digits += "." + std::string(static_cast<std::size_t>(decimals), '0');
             return sign + digits;

@@ -5,26 +5,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/ui/Utf8.h"
+
 namespace engine {
 namespace {
 
-// Length of the UTF-8 sequence starting with `lead`; 1 for stray bytes so a
-// broken string still advances.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-std::uint32_t DecodeAt(std::string_view s, std::size_t i, std::size_t length) {
-    auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i + k])); };
-    switch (length) {
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    default: return b(0);
-    }
+// The length in bytes of the character at `i` (1 for a stray byte, so a
+// broken string still advances).
+std::size_t CharLength(std::string_view s, std::size_t i) {
+    std::size_t length = 1;
+    utf8::Decode(s, i, length);
+    return length;
 }
 
 // Ideographs and kana carry no spaces; a line may break after any of them.
@@ -48,8 +39,8 @@ std::vector<Token> Tokenise(const std::vector<std::string_view>& runs) {
         std::string_view s = runs[r];
         std::size_t i = 0;
         while (i < s.size()) {
-            std::size_t len = std::min(SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
-            std::uint32_t c = DecodeAt(s, i, len);
+            std::size_t len = 1;
+            std::uint32_t c = utf8::Decode(s, i, len);
             if (c == '\n') {
                 tokens.push_back({TokenKind::Newline, r, s.substr(i, 1)});
                 ++i;
@@ -68,8 +59,8 @@ std::vector<Token> Tokenise(const std::vector<std::string_view>& runs) {
             std::size_t start = i;
             i += len;
             while (i < s.size()) {
-                std::size_t l = std::min(SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
-                std::uint32_t d = DecodeAt(s, i, l);
+                std::size_t l = 1;
+                std::uint32_t d = utf8::Decode(s, i, l);
                 if (d == '\n' || d == '\r' || BreaksAnywhere(d)) break;
                 bool space = d == ' ' || d == '\t';
                 if (space != (kind == TokenKind::Space)) break;
@@ -169,7 +160,7 @@ private:
             // character on an empty line.
             std::size_t end = start, best = start;
             while (end < s.size()) {
-                end += std::min(SequenceLength(static_cast<unsigned char>(s[end])), s.size() - end);
+                end += CharLength(s, end);
                 if (x + Width(font, s.substr(start, end - start)) > limit) break;
                 best = end;
             }
@@ -178,7 +169,7 @@ private:
                     NewLine(true);
                     continue;
                 }
-                best = start + std::min(SequenceLength(static_cast<unsigned char>(s[start])), s.size() - start);
+                best = start + CharLength(s, start);
             }
             std::string_view piece = s.substr(start, best - start);
             Append({part.run, std::string(piece), Width(font, piece)});

@@ -7,18 +7,11 @@
 #include <limits>
 
 #include "engine/core/Clock.h"
+#include "engine/core/StackTrace.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/runtime/TimerExtension.h"
 #include "game/common/runtime/TimerManager.h"
 
-#if KESTIN_TIMER_CALLSTACK && __has_include(<execinfo.h>) && __has_include(<cxxabi.h>)
-#include <cstdlib>
-#include <cxxabi.h>
-#include <execinfo.h>
-#define KESTIN_TIMER_HAS_BACKTRACE 1
-#else
-#define KESTIN_TIMER_HAS_BACKTRACE 0
-#endif
 
 namespace KestinCommon {
 namespace {
@@ -45,37 +38,6 @@ std::string FormatFloat(float value) {
     return std::string(buffer, end);
 }
 
-#if KESTIN_TIMER_HAS_BACKTRACE
-// "module(mangled+0x1f) [0x...]" with the symbol demangled when possible.
-std::string DemangleFrame(const char* line) {
-    std::string text(line);
-    auto open = text.find('(');
-    auto plus = text.find('+', open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) return text;
-    std::string mangled = text.substr(open + 1, plus - open - 1);
-    int status = 0;
-    char* readable = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
-    if (status != 0 || !readable) return text;
-    std::string out = text.substr(0, open + 1) + readable + text.substr(plus);
-    std::free(readable);
-    return out;
-}
-
-std::string CaptureCallStack() {
-    void* frames[48];
-    int count = backtrace(frames, 48);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return {};
-    std::string trace;
-    // Skip this function and EnableCallStack.
-    for (int i = 2; i < count; ++i) {
-        trace += DemangleFrame(symbols[i]);
-        trace += '\n';
-    }
-    std::free(symbols);
-    return trace;
-}
-#endif
 
 } // namespace
 
@@ -269,9 +231,7 @@ std::shared_ptr<Timer> Timer::Restart() {
 
 void Timer::EnableCallStack() {
 #if KESTIN_TIMER_CALLSTACK
-#if KESTIN_TIMER_HAS_BACKTRACE
-    callStack = CaptureCallStack();
-#endif
+    callStack = engine::CaptureStackTrace(1);  // from the caller of EnableCallStack
     std::int64_t secondOfDay = engine::Clock::LocalTicks() % engine::Clock::TicksPerDay / engine::Clock::TicksPerSecond;
     char text[16];
     std::snprintf(text, sizeof text, "%02d_%02d_%02d", static_cast<int>(secondOfDay / 3600),

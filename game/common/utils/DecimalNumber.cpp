@@ -98,6 +98,17 @@ DecimalNumber DecimalNumber::DividedBy1024() const {
     return result;
 }
 
+std::string GroupThousands(std::string_view digits) {
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    const std::size_t lead = digits.size() % 3;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && i % 3 == lead) out.push_back(',');
+        out.push_back(digits[i]);
+    }
+    return out;
+}
+
 int DecimalNumber::CompareMagnitude(const DecimalNumber& other) const {
     if (IsZero() || other.IsZero()) return (IsZero() ? 0 : 1) - (other.IsZero() ? 0 : 1);
     if (pointPos != other.pointPos) return pointPos < other.pointPos ? -1 : 1;
@@ -122,9 +133,7 @@ std::string DecimalNumber::ToFixed(int decimals, bool groupThousands) const {
     std::string whole;
     if (r.pointPos <= 0) whole = "0";
     for (int i = 0; i < r.pointPos; ++i) whole.push_back(digitAt(i));
-    if (groupThousands) {
-        for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(at, 1, ',');
-    }
+    if (groupThousands) whole = GroupThousands(whole);
 
     std::string text = r.IsNegative() ? "-" : "";
     text += whole;

@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace KestinCommon {
 
 enum class Rounding { HalfAwayFromZero, HalfToEven };
+
+// A run of digits with ',' between thousands: "1234567" -> "1,234,567".
+std::string GroupThousands(std::string_view digits);
 
 // A decimal number held as text digits, so money and size texts round on the
 // decimal digits the player reads rather than on the binary double.

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
+#include "engine/ui/Utf8.h"
 #include "game/common/utils/DecimalNumber.h"
 
 namespace KestinCommon {
@@ -92,12 +94,9 @@ std::string StringUtils::Colored(std::string_view content, std::string_view colo
 
 std::string StringUtils::LastStr(std::string_view s, int count) {
     if (count <= 0) return {};
-    std::size_t start = s.size();
-    for (int taken = 0; start > 0 && taken < count; ++taken) {
-        --start;
-        while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    }
-    return std::string(s.substr(start));
+    std::vector<std::size_t> starts = engine::utf8::Starts(s);
+    if (static_cast<std::size_t>(count) >= starts.size()) return std::string(s);
+    return std::string(s.substr(starts[starts.size() - static_cast<std::size_t>(count)]));
 }
 
 } // namespace KestinCommon
