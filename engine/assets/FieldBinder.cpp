@@ -13,7 +13,7 @@ constexpr std::string_view kColorForms = "a colour \"#RRGGBB\", \"#RRGGBBAA\" or
 } // namespace
 
 FieldBinder::FieldBinder(const Json& object, AssetStore* assets) : object(&object), assets(assets) {
-    if (!object.is_object()) errors.push_back({{}, "expected an object, got " + Describe(object)});
+    if (!object.is_object()) errors.push_back({{}, "expected an object, got " + std::string(json_detail::DescribeValue(object))});
 }
 
 const FieldBinder::Json* FieldBinder::Find(std::string_view name) const {
@@ -55,61 +55,16 @@ void FieldBinder::ResolveReferences(SceneObject& root) {
     }
 }
 
-std::string FieldBinder::Describe(const Json& value) { return std::string(json_detail::DescribeValue(value)); }
-
-void FieldBinder::WrongType(const std::string& path, std::string_view expected, const Json& got) {
-    throw ValueError{path, "expected " + std::string(expected) + ", got " + Describe(got)};
-}
-
-bool FieldBinder::ReadBool(const Json& json, const std::string& path) {
-    if (!json.is_boolean()) WrongType(path, "a boolean", json);
-    return json.get<bool>();
-}
-
-double FieldBinder::ReadNumber(const Json& json, const std::string& path) {
-    if (!json.is_number()) WrongType(path, "a number", json);
-    return json.get<double>();
-}
-
-void FieldBinder::ReadWideInteger(const Json& json, const std::string& path, std::int64_t& negative,
-                                  std::uint64_t& nonNegative, bool& isNegative) {
-    isNegative = false;
-    if (json.is_number_unsigned()) {
-        nonNegative = json.get<std::uint64_t>();
-    } else if (json.is_number_integer()) {
-        std::int64_t v = json.get<std::int64_t>();
-        isNegative = v < 0;
-        if (isNegative) negative = v;
-        else nonNegative = static_cast<std::uint64_t>(v);
-    } else if (json.is_number_float()) {
-        double v = json.get<double>();
-        if (!std::isfinite(v) || std::trunc(v) != v) throw ValueError{path, "expected an integer, got " + json.dump()};
-        // Both bounds are powers of two, so exact as doubles.
-        constexpr double twoTo63 = 9223372036854775808.0;
-        constexpr double twoTo64 = 18446744073709551616.0;
-        if (v >= 0 && v < twoTo64) {
-            nonNegative = static_cast<std::uint64_t>(v);
-        } else if (v < 0 && v >= -twoTo63) {
-            isNegative = true;
-            negative = static_cast<std::int64_t>(v);
-        } else {
-            throw ValueError{path, json.dump() + " is out of range"};
-        }
-    } else {
-        WrongType(path, "an integer", json);
-    }
-}
-
 Color FieldBinder::ReadColor(const Json& json, const std::string& path) {
     if (json.is_string()) {
         const auto& text = json.get_ref<const std::string&>();
-        if (text.size() != 7 && text.size() != 9) WrongType(path, kColorForms, json);
-        if (text[0] != '#') WrongType(path, kColorForms, json);
+        if (text.size() != 7 && text.size() != 9) json_detail::ThrowWrongType(path, kColorForms, json);
+        if (text[0] != '#') json_detail::ThrowWrongType(path, kColorForms, json);
         float channels[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < (text.size() - 1) / 2; ++i) {
             int high = HexDigit(text[1 + 2 * i]);
             int low = HexDigit(text[2 + 2 * i]);
-            if (high < 0 || low < 0) throw ValueError{path, "\"" + text + "\" is not a hex colour"};
+            if (high < 0 || low < 0) throw JsonError(path, "\"" + text + "\" is not a hex colour");
             channels[i] = static_cast<float>(high * 16 + low) / 255.0f;
         }
         return {channels[0], channels[1], channels[2], channels[3]};
@@ -117,31 +72,31 @@ Color FieldBinder::ReadColor(const Json& json, const std::string& path) {
     if (json.is_array() && (json.size() == 3 || json.size() == 4)) {
         float channels[4] = {1, 1, 1, 1};
         for (std::size_t i = 0; i < json.size(); ++i) {
-            if (!json[i].is_number()) WrongType(path, kColorForms, json);
+            if (!json[i].is_number()) json_detail::ThrowWrongType(path, kColorForms, json);
             double v = json[i].get<double>();
-            if (!(v >= 0 && v <= 1)) throw ValueError{path, "colour channels go from 0 to 1, got " + json[i].dump()};
+            if (!(v >= 0 && v <= 1)) throw JsonError(path, "colour channels go from 0 to 1, got " + json[i].dump());
             channels[i] = static_cast<float>(v);
         }
         return {channels[0], channels[1], channels[2], channels[3]};
     }
-    WrongType(path, kColorForms, json);
+    json_detail::ThrowWrongType(path, kColorForms, json);
 }
 
 Vec2 FieldBinder::ReadVec2(const Json& json, const std::string& path) {
     if (!json.is_array() || json.size() != 2 || !json[0].is_number() || !json[1].is_number())
-        WrongType(path, "[x, y]", json);
+        json_detail::ThrowWrongType(path, "[x, y]", json);
     return {json[0].get<float>(), json[1].get<float>()};
 }
 
 Vec3 FieldBinder::ReadVec3(const Json& json, const std::string& path, float keptZ) {
     bool ok = json.is_array() && (json.size() == 2 || json.size() == 3) &&
               std::all_of(json.begin(), json.end(), [](const Json& v) { return v.is_number(); });
-    if (!ok) WrongType(path, "[x, y] or [x, y, z]", json);
+    if (!ok) json_detail::ThrowWrongType(path, "[x, y] or [x, y, z]", json);
     return {json[0].get<float>(), json[1].get<float>(), json.size() == 3 ? json[2].get<float>() : keptZ};
 }
 
 std::string FieldBinder::ReadReferencePath(const Json& json, const std::string& path) {
-    if (!json.is_string()) WrongType(path, "an object path", json);
+    if (!json.is_string()) json_detail::ThrowWrongType(path, "an object path", json);
     const auto& text = json.get_ref<const std::string&>();
     // References stay inside the template.
     std::size_t start = 0;
@@ -149,7 +104,7 @@ std::string FieldBinder::ReadReferencePath(const Json& json, const std::string& 
         std::size_t slash = text.find('/', start);
         std::size_t end = slash == std::string::npos ? text.size() : slash;
         if (std::string_view(text).substr(start, end - start) == "..")
-            throw ValueError{path, "\"" + text + "\" leaves the template"};
+            throw JsonError(path, "\"" + text + "\" leaves the template");
         start = end + 1;
     }
     return text;

@@ -64,10 +64,10 @@ public:
         std::size_t referenceMark = references.size();
         try {
             Read(*value, field, path);
-        } catch (const ValueError& e) {
+        } catch (const JsonError& e) {
             // Drop references into values that were built aside and discarded.
             references.resize(referenceMark);
-            errors.push_back({e.path, e.message});
+            errors.push_back({e.Path(), e.Message()});
         }
     }
 
@@ -88,10 +88,6 @@ public:
     static SceneObject* FindRelative(SceneObject& root, std::string_view path);
 
 private:
-    struct ValueError {
-        std::string path;
-        std::string message;
-    };
     struct Reference {
         std::string field;
         std::string path;
@@ -128,37 +124,13 @@ private:
 
     const Json* Find(std::string_view name) const;
 
-    [[noreturn]] static void WrongType(const std::string& path, std::string_view expected, const Json& got);
-    static std::string Describe(const Json& value);
-    static bool ReadBool(const Json& json, const std::string& path);
-    static double ReadNumber(const Json& json, const std::string& path);
-    // Any integer that fits in int64 or uint64; `isNegative` says which half.
-    static void ReadWideInteger(const Json& json, const std::string& path, std::int64_t& negative,
-                                std::uint64_t& nonNegative, bool& isNegative);
     static Color ReadColor(const Json& json, const std::string& path);
     static Vec2 ReadVec2(const Json& json, const std::string& path);
     static Vec3 ReadVec3(const Json& json, const std::string& path, float keptZ);
     static std::string ReadReferencePath(const Json& json, const std::string& path);
 
-    template <class I>
-    static constexpr std::string_view IntegerName() {
-        constexpr std::string_view names[2][4] = {{"uint8", "uint16", "uint32", "uint64"},
-                                                  {"int8", "int16", "int32", "int64"}};
-        constexpr int size = sizeof(I) == 1 ? 0 : sizeof(I) == 2 ? 1 : sizeof(I) == 4 ? 2 : 3;
-        return names[std::is_signed_v<I> ? 1 : 0][size];
-    }
-
-    template <class I>
-    static I ReadInteger(const Json& json, const std::string& path) {
-        std::int64_t negative = 0;
-        std::uint64_t nonNegative = 0;
-        bool isNegative = false;
-        ReadWideInteger(json, path, negative, nonNegative, isNegative);
-        bool fits = isNegative ? std::in_range<I>(negative) : std::in_range<I>(nonNegative);
-        if (!fits) throw ValueError{path, json.dump() + " is out of range for " + std::string(IntegerName<I>())};
-        return isNegative ? static_cast<I>(negative) : static_cast<I>(nonNegative);
-    }
-
+    // Scalars, plain enums and records read as stored records do (see
+    // RecordJson.h); only what templates add is read here.
     template <class T>
     void Read(const Json& json, T& out, std::string& path) {
         using HandleOf = typename HandleTarget<T>::type;
@@ -190,11 +162,11 @@ private:
                 out.reset();
                 return;
             }
-            if (!json.is_string()) WrongType(path, "an asset path", json);
+            if (!json.is_string()) json_detail::ThrowWrongType(path, "an asset path", json);
             const auto& assetPath = json.get_ref<const std::string&>();
-            if (!assets) throw ValueError{path, "no asset store to load \"" + assetPath + "\" from"};
+            if (!assets) throw JsonError(path, "no asset store to load \"" + assetPath + "\" from");
             auto asset = assets->Load<std::remove_const_t<SharedOf>>(assetPath);
-            if (!asset) throw ValueError{path, "missing asset \"" + assetPath + "\""};
+            if (!asset) throw JsonError(path, "missing asset \"" + assetPath + "\"");
             out = std::move(asset);
         } else if constexpr (IsOptional<T>::value) {
             static_assert(std::is_void_v<typename HandleTarget<typename T::value_type>::type>,
@@ -209,8 +181,6 @@ private:
         } else if (json.is_null()) {
             // Hand-edited files null out what they mean to leave alone.
             return;
-        } else if constexpr (std::same_as<T, bool>) {
-            out = ReadBool(json, path);
         } else if constexpr (NamedEnum<T>) {
             if (json.is_string()) {
                 const auto& name = json.get_ref<const std::string&>();
@@ -221,28 +191,17 @@ private:
                         if (!known.empty()) known += ", ";
                         known += entry.first;
                     }
-                    throw ValueError{path, "unknown value \"" + name + "\" (one of: " + known + ")"};
+                    throw JsonError(path, "unknown value \"" + name + "\" (one of: " + known + ")");
                 }
                 out = *value;
             } else if (json.is_number()) {
-                out = static_cast<T>(ReadInteger<std::underlying_type_t<T>>(json, path));
+                json_detail::ReadValue(json, out, path);
             } else {
-                WrongType(path, "a name or a number", json);
+                json_detail::ThrowWrongType(path, "a name or a number", json);
             }
-        } else if constexpr (std::is_enum_v<T>) {
-            out = static_cast<T>(ReadInteger<std::underlying_type_t<T>>(json, path));
-        } else if constexpr (std::integral<T>) {
-            out = ReadInteger<T>(json, path);
-        } else if constexpr (std::floating_point<T>) {
-            double value = ReadNumber(json, path);
-            if constexpr (!std::same_as<T, double>) {
-                if (value > std::numeric_limits<T>::max() || value < std::numeric_limits<T>::lowest())
-                    throw ValueError{path, json.dump() + " is out of range for float"};
-            }
-            out = static_cast<T>(value);
-        } else if constexpr (std::same_as<T, std::string>) {
-            if (!json.is_string()) WrongType(path, "a string", json);
-            out = json.get_ref<const std::string&>();
+        } else if constexpr (std::same_as<T, bool> || std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                             std::same_as<T, std::string>) {
+            json_detail::ReadValue(json, out, path);
         } else if constexpr (std::same_as<T, Color>) {
             out = ReadColor(json, path);
         } else if constexpr (std::same_as<T, Vec2>) {
@@ -250,7 +209,7 @@ private:
         } else if constexpr (std::same_as<T, Vec3>) {
             out = ReadVec3(json, path, out.z);
         } else if constexpr (IsVector<T>::value) {
-            if (!json.is_array()) WrongType(path, "an array", json);
+            if (!json.is_array()) json_detail::ThrowWrongType(path, "an array", json);
             // Built aside so a bad element leaves the field alone; moving the
             // vector keeps its elements where pending references point.
             T result(json.size());
@@ -277,7 +236,7 @@ private:
                     FromJsonValue(json, out);
                 }
             } catch (const JsonError& e) {
-                throw ValueError{e.Path().empty() ? path : path + "." + e.Path(), e.Message()};
+                throw JsonError(e.Path().empty() ? path : path + "." + e.Path(), e.Message());
             }
         } else {
             static_assert(dependentFalse<T>, "unsupported field type");
