@@ -145,8 +145,8 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
     // The player's choice from the last run, then every change of it.
     window->SetFullScreen(engine.FullScreen());
     engine::WindowRenderer* shownWindow = window.get();
-    engine::SubscriptionId fullScreenSubscription =
-        engine.fullScreenChanged.Subscribe([shownWindow](bool on) { shownWindow->SetFullScreen(on); });
+    engine::Connection fullScreenSubscription =
+        engine.fullScreenChanged.Connect([shownWindow](bool on) { shownWindow->SetFullScreen(on); });
 
     engine::UISystem& ui = engine::UISystem::Of(engine);
     RouterSink toUi(ui.Input());
@@ -180,7 +180,7 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
         step = std::clamp(elapsed, 0.0, MaxStep);
     }
 
-    engine.fullScreenChanged.Unsubscribe(fullScreenSubscription);
+    fullScreenSubscription.Disconnect();
     // The sound goes with the window; its device closes (which takes a few
     // buffers' time) while the window and the rest of the game shut down.
     if (engine::AudioSystem* audio = engine::AudioSystem::Current()) audio->BeginShutdown();

@@ -54,9 +54,10 @@ engine::Text* Label(SceneObject* parent, const std::string& name, const std::str
 }
 void OnClick(SceneObject* o, const std::function<void()>& action) {
     auto* button = o->AddComponent<engine::Button>();
-    button->onClick += [action] {
+    // The card's own button: the handler lives as long as the card.
+    button->onClick.Connect([action] {
         if (action) action();
-    };
+    }).Detach();
 }
 
 void EscapePresses(SceneObject* o) { o->AddComponent<engine::KeyShortcut>()->key = engine::Key::Escape; }

@@ -72,12 +72,8 @@ RoutineHandle Engine::StartRoutine(Task<void> routine, const Component* owner) {
     return routines->Start(std::move(routine), owner ? owner->Token() : nullptr);
 }
 
-SubscriptionId Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
-    return phases[static_cast<std::size_t>(phase)].Subscribe(std::move(handler));
-}
-
-void Engine::RemovePhaseHandler(FramePhase phase, SubscriptionId id) {
-    phases[static_cast<std::size_t>(phase)].Unsubscribe(id);
+Connection Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {
+    return phases[static_cast<std::size_t>(phase)].Connect(std::move(handler));
 }
 
 void Engine::SetFocus(bool value) {

@@ -53,8 +53,8 @@ public:
 
     RoutineHandle StartRoutine(Task<void> routine, const Component* owner = nullptr);
 
-    SubscriptionId AddPhaseHandler(FramePhase phase, std::function<void()> handler);
-    void RemovePhaseHandler(FramePhase phase, SubscriptionId id);
+    // Runs `handler` in that step of every frame while the connection lives.
+    Connection AddPhaseHandler(FramePhase phase, std::function<void()> handler);
 
     // Raised with true when the application gains focus, false when it loses it.
     Event<bool> focusChanged;

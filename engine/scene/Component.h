@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/scene/Object.h"
 
 namespace engine {
@@ -72,6 +73,15 @@ protected:
     // Makes `method` callable by name (messages from the plug-in, broadcasts).
     void RegisterMessage(std::string method, MessageHandler handler);
 
+    // Subscribes `handler` to `event` until this component is destroyed
+    // (right after its OnDestroy), so the handler may use `this` freely.
+    template <class... Args, class F>
+    void Listen(Event<Args...>& event, F&& handler) {
+        listening.push_back(event.Connect(std::forward<F>(handler)));
+    }
+    // Keeps a connection made elsewhere for as long, likewise.
+    void Listen(Connection connection) { listening.push_back(std::move(connection)); }
+
 private:
     friend class Scene;
     friend class SceneObject;
@@ -79,6 +89,7 @@ private:
     SceneObject* owner = nullptr;
     std::string className;
     std::unique_ptr<std::vector<std::pair<std::string, MessageHandler>>> messages;
+    std::vector<Connection> listening;
     ComponentHooks hooks;
     bool enabled = true;
     bool awoken = false;

@@ -332,6 +332,7 @@ void Scene::CallOnDestroy(SceneObject* object) {
         Component* c = object->components[i].get();
         if (c->awoken && !c->destroyDone) Guarded([c] { c->OnDestroy(); });
         c->destroyDone = true;
+        c->listening.clear();
     }
 }
 
@@ -375,6 +376,7 @@ void Scene::DestroyComponentNow(Component* c) {
     c->destroyDone = true;
     if (c->awoken) Guarded([c] { c->OnDestroy(); });
     if (!token->alive) return;
+    c->listening.clear();
     RemoveSlot(pendingStarts, pendingStartHoles, c->startSlot);
     RemoveSlot(updaters, updaterHoles, c->updateSlot);
     RemoveSlot(lateUpdaters, lateUpdaterHoles, c->lateSlot);

@@ -34,7 +34,7 @@ TweenManager* TweenManager::Current() {
     }
     std::erase_if(slots, [](const EngineSlot& slot) { return slot.manager.expired(); });
     auto manager = std::make_shared<TweenManager>();
-    engine->AddPhaseHandler(FramePhase::Tweens, [manager] { manager->Update(); });
+    manager->phaseHandler = engine->AddPhaseHandler(FramePhase::Tweens, [manager] { manager->Update(); });
     slots.push_back({engine->Id(), manager});
     return manager.get();
 }

@@ -44,6 +44,8 @@ public:
     void SetDefaultEase(Ease value) { defaultEase = value; }
 
 private:
+    // Held weakly by this connection; the engine's frame step owns the manager.
+    Connection phaseHandler;
     void Prune();
 
     std::vector<std::shared_ptr<Tween>> tweens;

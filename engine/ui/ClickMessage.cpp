@@ -18,13 +18,11 @@ void ClickMessage::Awake() {
         Log::Error("ClickMessage on \"" + GetGameObject()->Name() + "\": no Button on the object");
         return;
     }
-    button = Handle<Button>(found);
-    subscription = found->onClick.Subscribe([this] { Send(); });
+    subscription = found->onClick.Connect([this] { Send(); });
 }
 
 void ClickMessage::OnDestroy() {
-    if (button && subscription) button->onClick.Unsubscribe(subscription);
-    subscription = 0;
+    subscription.Disconnect();
 }
 
 void ClickMessage::Send() {

@@ -27,8 +27,7 @@ public:
     void Send();
 
 private:
-    Handle<Button> button;
-    SubscriptionId subscription = 0;
+    Connection subscription;
 };
 
 } // namespace engine

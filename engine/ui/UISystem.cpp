@@ -110,9 +110,10 @@ UISystem& UISystem::Of(Engine& engine) {
     systems[engine.Id()] = ui;
     // The engine's frame steps own the system, so it lives exactly as long
     // as the engine and outlasts the scene's teardown.
-    engine.AddPhaseHandler(FramePhase::Input, [ui] { ui->input.ProcessQueued(); });
-    engine.AddPhaseHandler(FramePhase::Layout, [ui] { ui->RunLayout(); });
-    engine.AddPhaseHandler(FramePhase::Draw, [ui] { ui->BuildDrawList(); });
+    // (The connections hold the engine's slots weakly: no cycle.)
+    ui->phaseHandlers.push_back(engine.AddPhaseHandler(FramePhase::Input, [ui] { ui->input.ProcessQueued(); }));
+    ui->phaseHandlers.push_back(engine.AddPhaseHandler(FramePhase::Layout, [ui] { ui->RunLayout(); }));
+    ui->phaseHandlers.push_back(engine.AddPhaseHandler(FramePhase::Draw, [ui] { ui->BuildDrawList(); }));
     return *ui;
 }
 

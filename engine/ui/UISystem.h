@@ -75,6 +75,7 @@ public:
     void RemoveCanvas(Canvas* canvas);
 
 private:
+    std::vector<Connection> phaseHandlers;
     Vec2 CanvasSizeOf(Canvas* canvas) const;
     Vec2 SizeRootCanvas(Canvas* canvas);
 

@@ -58,18 +58,20 @@ std::string SDKManager::ShowRewardedVideo(RewardCallback onEndCallBack) {
         auto* sdk = QuillonNS::QuillonSDK::GetInstance();
         bool ready = false;
         if (!Guarded([&] { ready = sdk->HasRewardedVideoAd(gameName); }) || !ready) return ConfigExtension::ToMsg(2);
-        engine::SubscriptionId added = 0;
+        engine::Connection added;
         if (onEndCallBack) {
             // One failing callback must not keep the others from being paid.
-            added = onRewardEvent.Subscribe([callback = std::move(onEndCallBack)](std::string gameEntry) {
+            added = onRewardEvent.Connect([callback = std::move(onEndCallBack)](std::string gameEntry) {
                 Guarded([&] { callback(std::move(gameEntry)); });
             });
         }
         if (!Guarded([&] { sdk->ShowRewardedVideoAd(gameName); })) {
             // No video will play, so nothing may wait for its reward.
-            if (added) onRewardEvent.Unsubscribe(added);
+            added.Disconnect();
             return ConfigExtension::ToMsg(2);
         }
+        // Waits for the reward, which takes every waiting callback at once.
+        added.Detach();
         return "0";
     }
     if (IsOpen() && SkipADs()) PlayerMananger::Instance().AddAdCount(1);

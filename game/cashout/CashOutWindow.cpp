@@ -64,10 +64,9 @@ void CashOutWindow::OnAwake() {
             }
             listCards.emplace_back(child.get());
             if (auto* button = child->GetComponent<engine::Button>()) {
-                button->onClick += [self = engine::Handle<CashOutWindow>(this),
-                                    node = engine::Handle<engine::SceneObject>(child.get())] {
-                    if (CashOutWindow* window = self.Get(); window && node) window->ChooseCard(node.Get());
-                };
+                Listen(button->onClick, [this, node = engine::Handle<engine::SceneObject>(child.get())] {
+                    if (node) ChooseCard(node.Get());
+                });
             } else {
                 engine::Log::Error("CashOutWindow: the card button \"" + child->Name() + "\" has no Button");
             }
@@ -92,29 +91,13 @@ void CashOutWindow::OnStart() {
 }
 
 void CashOutWindow::DoEnable() {
-    Unsubscribe();
-    if (GameManager* root = GameManager::Instance) {
-        moneySubscription = root->SubscribeUpdateMoney([self = engine::Handle<CashOutWindow>(this)] {
-            if (CashOutWindow* window = self.Get()) window->UpdateUI();
-        });
-        moneyRoot = engine::Handle<GameManager>(root);
-    }
+    if (GameManager* root = GameManager::Instance)
+        moneySubscription = root->SubscribeUpdateMoney([this] { UpdateUI(); });
     // The cash may have changed while the window was hidden.
     UpdateUI();
 }
 
-void CashOutWindow::DoDisable() { Unsubscribe(); }
-
-void CashOutWindow::OnDestroy() {
-    Unsubscribe();
-    WindowBase::OnDestroy();
-}
-
-void CashOutWindow::Unsubscribe() {
-    if (GameManager* root = moneyRoot.Get(); root && moneySubscription) root->UnsubscribeUpdateMoney(moneySubscription);
-    moneySubscription = 0;
-    moneyRoot = {};
-}
+void CashOutWindow::DoDisable() { moneySubscription.Disconnect(); }
 
 void CashOutWindow::UpdateUI() {
     if (engine::Text* label = currMoney.Get())

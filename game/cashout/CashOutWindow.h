@@ -57,7 +57,6 @@ public:
     void FinishWindow() override;
 
     void Fields(engine::FieldBinder& b) override;
-    void OnDestroy() override;
 
 protected:
     void OnAwake() override;
@@ -66,9 +65,6 @@ protected:
     void DoDisable() override;
 
 private:
-    void Unsubscribe();
-
-    // The root whose money event the window follows while it is enabled.
-    engine::Handle<GameManager> moneyRoot;
-    engine::SubscriptionId moneySubscription = 0;
+    // The money event, followed while the window is enabled.
+    engine::Connection moneySubscription;
 };

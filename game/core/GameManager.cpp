@@ -60,7 +60,7 @@ void GameManager::Awake() {
     SettingsManager::Instance().Init();
     // However the run ends, the progress and the choices are on disk.
     if (engine::Engine* engine = engine::Engine::Current()) {
-        engine->applicationQuit.Subscribe([] {
+        Listen(engine->applicationQuit, [] {
             try {
                 PlayerMananger::Instance().Save();
             } catch (const std::exception& e) {
@@ -120,11 +120,9 @@ void GameManager::NoticeUpdate() {
     if (!UpdateMoneyEvent.Empty()) UpdateMoneyEvent.Invoke();
 }
 
-engine::SubscriptionId GameManager::SubscribeUpdateMoney(UpdateMoneyDelegate handler) {
-    return UpdateMoneyEvent.Subscribe(std::move(handler));
+engine::Connection GameManager::SubscribeUpdateMoney(UpdateMoneyDelegate handler) {
+    return UpdateMoneyEvent.Connect(std::move(handler));
 }
-
-void GameManager::UnsubscribeUpdateMoney(engine::SubscriptionId id) { UpdateMoneyEvent.Unsubscribe(id); }
 
 engine::Task<void> GameManager::Post(std::string Url, std::string JSONData) {
     co_await PostRequest(std::move(Url), std::move(JSONData), {});

@@ -30,8 +30,8 @@ public:
     void AddAdCount(int count);
     void NoticeUpdate();
 
-    engine::SubscriptionId SubscribeUpdateMoney(UpdateMoneyDelegate handler);
-    void UnsubscribeUpdateMoney(engine::SubscriptionId id);
+    // Called on every money change while the connection lives.
+    engine::Connection SubscribeUpdateMoney(UpdateMoneyDelegate handler);
 
     // What one post came to.
     struct PostResult {

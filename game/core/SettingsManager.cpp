@@ -40,7 +40,7 @@ void SettingsManager::Init(const std::string& folder) {
         engineId = engine->Id();
         // The desktop may take the window out of full screen (or into it);
         // the choice follows what the player then sees.
-        engine->fullScreenChanged.Subscribe([id = engineId](bool on) {
+        fullScreenSubscription = engine->fullScreenChanged.Connect([id = engineId](bool on) {
             SettingsManager& self = SettingsManager::Instance();
             if (self.engineId != id || self.settings.fullScreen == on) return;
             self.settings.fullScreen = on;

@@ -53,4 +53,5 @@ private:
     bool dirty = false;
     // The engine whose full-screen changes this follows.
     std::uint64_t engineId = 0;
+    engine::Connection fullScreenSubscription;
 };

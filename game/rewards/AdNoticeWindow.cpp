@@ -28,22 +28,14 @@ void AdNoticeWindow::Fields(engine::FieldBinder& b) {
 
 void AdNoticeWindow::Awake() {
     ins = this;
-    if (auto* button = btn_Get.Get()) button->onClick += [this] { OnClickGet(); };
-    if (auto* button = btn_thanks.Get()) button->onClick += [this] { OnClickThanks(); };
-    if (auto* button = btn_AD.Get()) button->onClick += [this] { OnClickAD(); };
-    rainOfferSubscription = TreeMananger::Instance().rainOfferReady.Subscribe(
-        [self = engine::Handle<AdNoticeWindow>(this)](double amount, bool needAD) {
-            if (AdNoticeWindow* window = self.Get()) window->ShowMoney(amount, {}, needAD);
-        });
+    if (auto* button = btn_Get.Get()) Listen(button->onClick, [this] { OnClickGet(); });
+    if (auto* button = btn_thanks.Get()) Listen(button->onClick, [this] { OnClickThanks(); });
+    if (auto* button = btn_AD.Get()) Listen(button->onClick, [this] { OnClickAD(); });
+    Listen(TreeMananger::Instance().rainOfferReady, [this](double amount, bool needAD) { ShowMoney(amount, {}, needAD); });
 }
 
 void AdNoticeWindow::Start() {
     GetGameObject()->SetActive(false);
-}
-
-void AdNoticeWindow::OnDestroy() {
-    if (rainOfferSubscription) TreeMananger::Instance().rainOfferReady.Unsubscribe(rainOfferSubscription);
-    rainOfferSubscription = 0;
 }
 
 void AdNoticeWindow::ShowMoney(double money, std::function<void(double)> callback, bool needAD) {

@@ -37,9 +37,7 @@ public:
     void Fields(engine::FieldBinder& b) override;
     void Awake() override;
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void Pay();
-    engine::SubscriptionId rainOfferSubscription = 0;
 };

@@ -52,10 +52,7 @@ void DailyCheckWindow::OnAwake() {
         for (const auto& child : cells->Children()) itemList.emplace_back(child.get());
     }
     if (engine::Button* button = checkDayBtn.Get()) {
-        engine::Handle<DailyCheckWindow> self(this);
-        button->onClick += [self] {
-            if (DailyCheckWindow* window = self.Get()) window->CheckDay();
-        };
+        Listen(button->onClick, [this] { CheckDay(); });
     } else {
         engine::Log::Error("DailyCheckWindow: no checkDayBtn in the layout");
     }

@@ -70,21 +70,13 @@ void LuckDarwWindow::Fields(engine::FieldBinder& b) {
 void LuckDarwWindow::OnAwake() {
     WindowBase::OnAwake();
     UINodes::SetActive(oddsPanel, false);
-    closedSubscription = SDKManager::Instance().rewardedVideoClosed.Subscribe(
-        [self = engine::Handle<LuckDarwWindow>(this)] {
-            if (LuckDarwWindow* window = self.Get()) window->waitingVideo = false;
-        });
+    Listen(SDKManager::Instance().rewardedVideoClosed, [this] { waitingVideo = false; });
 }
 
 void LuckDarwWindow::OnStart() {
     WindowBase::OnStart();
     if (RoundLight* light = roundLight.Get()) light->Init(0);
     UpdateUI();
-}
-
-void LuckDarwWindow::OnDestroy() {
-    WindowBase::OnDestroy();
-    SDKManager::Instance().rewardedVideoClosed.Unsubscribe(closedSubscription);
 }
 
 bool LuckDarwWindow::Busy() const {

@@ -49,12 +49,10 @@ public:
 protected:
     void OnAwake() override;
     void OnStart() override;
-    void OnDestroy() override;
 
 private:
     void OnVideoReward();
 
     // A video was asked for and neither its reward nor its closing has come.
     bool waitingVideo = false;
-    engine::SubscriptionId closedSubscription = 0;
 };

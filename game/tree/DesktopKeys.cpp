@@ -29,18 +29,11 @@ bool PopUpShown() {
 
 void DesktopKeys::OnEnable() {
     engine::UISystem* ui = engine::UISystem::Current();
-    if (!ui || subscription) return;
-    engine::Handle<DesktopKeys> self(this);
-    subscription = ui->Input().keyPressed.Subscribe([self](engine::Key key) {
-        if (DesktopKeys* keys = self.Get()) keys->OnKey(key);
-    });
+    if (!ui || subscription.Connected()) return;
+    subscription = ui->Input().keyPressed.Connect([this](engine::Key key) { OnKey(key); });
 }
 
-void DesktopKeys::OnDisable() {
-    if (!subscription) return;
-    if (engine::UISystem* ui = engine::UISystem::Current()) ui->Input().keyPressed.Unsubscribe(subscription);
-    subscription = 0;
-}
+void DesktopKeys::OnDisable() { subscription.Disconnect(); }
 
 bool DesktopKeys::BareMainScreen() {
     WindowBase* top = nullptr;

@@ -24,5 +24,5 @@ public:
     static bool CanOpenSettings();
 
 private:
-    engine::SubscriptionId subscription = 0;
+    engine::Connection subscription;
 };

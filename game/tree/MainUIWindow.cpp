@@ -82,16 +82,12 @@ void MainUIWindow::Fields(engine::FieldBinder& b) {
 
 void MainUIWindow::OnAwake() {
     WindowBase::OnAwake();
-    if (btn_feed) btn_feed->onClick += [this] { OnClickFeed(); };
-    if (btn_rain) btn_rain->onClick += [this] { OnRainClick(); };
+    if (btn_feed) Listen(btn_feed->onClick, [this] { OnClickFeed(); });
+    if (btn_rain) Listen(btn_rain->onClick, [this] { OnRainClick(); });
     SetActive(go_Rain, false);
     if (GameManager* gm = GameManager::Instance) {
         IsOpenAction(gm->isOpen);
-        // Never removed; the handle keeps a destroyed window from being called.
-        engine::Handle<MainUIWindow> self(this);
-        gm->isOpenAction += [self](bool b) {
-            if (MainUIWindow* win = self.Get()) win->IsOpenAction(b);
-        };
+        Listen(gm->isOpenAction, [this](bool b) { IsOpenAction(b); });
     }
 }
 

@@ -46,15 +46,10 @@ void MoneyWindow::Awake() {
 
 void MoneyWindow::Start() {
     UpdateMoney();
-    // Never removed; the handle keeps a destroyed display from being called.
     engine::Handle<MoneyWindow> self(this);
     if (GameManager* gm = GameManager::Instance) {
-        gm->isOpenAction += [self](bool b) {
-            if (MoneyWindow* w = self.Get()) w->IsOpenAction(b);
-        };
-        gm->SubscribeUpdateMoney([self] {
-            if (MoneyWindow* w = self.Get()) w->UpdateMoney();
-        });
+        Listen(gm->isOpenAction, [this](bool b) { IsOpenAction(b); });
+        Listen(gm->SubscribeUpdateMoney([this] { UpdateMoney(); }));
     }
     GuideManager& guide = GuideManager::Instance();
     guide.AddAcition(GuideState::clickCashOut, [self] {

@@ -25,8 +25,5 @@ engine::Task<void> PlayClickSound() {
 void PlayBtnSound::Awake() {
     button = engine::Handle<engine::Button>(GetComponent<engine::Button>());
     if (!button) return;
-    engine::Handle<PlayBtnSound> self(this);
-    button->onClick += [self] {
-        if (auto* sound = self.Get()) sound->StartRoutine(PlayClickSound());
-    };
+    Listen(button->onClick, [this] { StartRoutine(PlayClickSound()); });
 }

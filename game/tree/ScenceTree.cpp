@@ -59,18 +59,16 @@ void ScenceTree::Click() {
     if (!look) return;
     if (auto* skeleton = SkeletonOf(look)) {
         // Each tap adds its own handler; all of them go at the next completion.
-        auto id = std::make_shared<engine::SubscriptionId>(0);
         engine::Handle<engine::SkeletonAnimation> player(skeleton);
-        *id = skeleton->complete.Subscribe([player, id](const std::string&) { CompleteAnim(player, *id); });
+        skeleton->complete.ConnectOnce([player](const std::string&) { CompleteAnim(player); });
         skeleton->SetAnimation(0, look->Name() == kShakeLook ? kShake : kTap, false);
     }
     PlayParticleSystem(look->Find(kTapBurst));
 }
 
-void ScenceTree::CompleteAnim(const engine::Handle<engine::SkeletonAnimation>& player, engine::SubscriptionId id) {
+void ScenceTree::CompleteAnim(const engine::Handle<engine::SkeletonAnimation>& player) {
     engine::SkeletonAnimation* p = player.Get();
     if (!p) return;
-    p->complete.Unsubscribe(id);
     p->SetAnimation(0, kIdle, true);
 }
 

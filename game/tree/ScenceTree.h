@@ -25,7 +25,7 @@ public:
 
 private:
     // End of a tap animation: back to idle, and this handler goes.
-    static void CompleteAnim(const engine::Handle<engine::SkeletonAnimation>& player, engine::SubscriptionId id);
+    static void CompleteAnim(const engine::Handle<engine::SkeletonAnimation>& player);
 
     engine::Handle<engine::SceneObject> currShu;
 };

@@ -50,32 +50,28 @@ void SettingsWindow::OnAwake() {
     // While dragging the level is heard at once; the file is written once,
     // when the slider is let go.
     if (engine::Slider* slider = musicSlider.Get()) {
-        slider->onValueChanged += [](float v) { SettingsManager::Instance().SetMusicVolume(v, false); };
-        slider->onRelease += [](float v) { SettingsManager::Instance().SetMusicVolume(v); };
+        Listen(slider->onValueChanged, [](float v) { SettingsManager::Instance().SetMusicVolume(v, false); });
+        Listen(slider->onRelease, [](float v) { SettingsManager::Instance().SetMusicVolume(v); });
     }
     if (engine::Slider* slider = soundSlider.Get()) {
-        slider->onValueChanged += [](float v) { SettingsManager::Instance().SetSoundVolume(v, false); };
-        slider->onRelease += [](float v) {
+        Listen(slider->onValueChanged, [](float v) { SettingsManager::Instance().SetSoundVolume(v, false); });
+        Listen(slider->onRelease, [](float v) {
             SettingsManager::Instance().SetSoundVolume(v);
             // A sample at the new level.
             if (KestinCommon::AudioManager::GetAudioListener()) KestinCommon::AudioManager::PlaySound("btn");
-        };
+        });
     }
 }
 
 void SettingsWindow::DoEnable() {
     WindowBase::DoEnable();
-    engine::Handle<SettingsWindow> self(this);
-    settingsChanged = SettingsManager::Instance().changed.Subscribe([self] {
-        if (SettingsWindow* win = self.Get()) win->UpdateUI();
-    });
+    settingsChanged = SettingsManager::Instance().changed.Connect([this] { UpdateUI(); });
     UpdateUI();
 }
 
 void SettingsWindow::DoDisable() {
     WindowBase::DoDisable();
-    SettingsManager::Instance().changed.Unsubscribe(settingsChanged);
-    settingsChanged = 0;
+    settingsChanged.Disconnect();
     // A drag cut short by the window going still leaves its level saved.
     SettingsManager::Instance().Save();
 }

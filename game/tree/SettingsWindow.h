@@ -42,5 +42,5 @@ protected:
     void DoDisable() override;
 
 private:
-    engine::SubscriptionId settingsChanged = 0;
+    engine::Connection settingsChanged;
 };

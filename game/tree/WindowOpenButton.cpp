@@ -22,10 +22,7 @@ void WindowOpenButton::Awake() {
         engine::Log::Error("WindowOpenButton on \"" + GetGameObject()->Name() + "\": no Button on the object");
         return;
     }
-    engine::Handle<WindowOpenButton> self(this);
-    button->onClick += [self] {
-        if (WindowOpenButton* b = self.Get()) b->Open();
-    };
+    Listen(button->onClick, [this] { Open(); });
 }
 
 void WindowOpenButton::Open() {

@@ -73,12 +73,8 @@ void Zavrel::Fields(engine::FieldBinder& b) {
 
 void Zavrel::Awake() {
     engine::Handle<Zavrel> self(this);
-    if (auto* button = btn_Click.Get()) button->onClick += [self] {
-            if (auto* z = self.Get()) z->ClickTree();
-        };
-    if (auto* button = btn_UpLevelClick.Get()) button->onClick += [self] {
-            if (auto* z = self.Get()) z->UpLevelClick();
-        };
+    if (auto* button = btn_Click.Get()) Listen(button->onClick, [this] { ClickTree(); });
+    if (auto* button = btn_UpLevelClick.Get()) Listen(button->onClick, [this] { UpLevelClick(); });
     if (engine::Engine* engine = engine::Engine::Current()) {
         textEffext = engine->Assets().Load<engine::TemplateAsset>(kFloatingTextPath);
         if (!textEffext) engine::Log::Error(std::string("Zavrel: the floating-text template \"") + kFloatingTextPath +
@@ -99,17 +95,10 @@ void Zavrel::Awake() {
 
 void Zavrel::OnEnable() {
     if (!GameManager::Instance) return;
-    openSource = engine::Handle<GameManager>(GameManager::Instance);
-    engine::Handle<Zavrel> self(this);
-    openSubscription = GameManager::Instance->isOpenAction.Subscribe([self](bool b) {
-        if (auto* z = self.Get()) z->IsOpenAction(b);
-    });
+    openSubscription = GameManager::Instance->isOpenAction.Connect([this](bool b) { IsOpenAction(b); });
 }
 
-void Zavrel::OnDisable() {
-    if (auto* root = openSource.Get()) root->isOpenAction.Unsubscribe(openSubscription);
-    openSource.Reset();
-}
+void Zavrel::OnDisable() { openSubscription.Disconnect(); }
 
 void Zavrel::Start() {
     UpdateUI();
@@ -196,7 +185,7 @@ void Zavrel::ShowAnim(double money) {
             engine::Handle<engine::SceneObject> instance(effect);
             for (auto* tween : effect->GetComponentsInChildren<engine::TweenAnimation>(true)) {
                 // The text goes once its animation has played.
-                tween->onComplete += [self, instance] {
+                tween->onComplete.ConnectOnce([self, instance] {
                     engine::SceneObject* object = instance.Get();
                     if (!object) return;
                     if (auto* z = self.Get()) {
@@ -204,7 +193,7 @@ void Zavrel::ShowAnim(double money) {
                     } else if (!object->IsDestroying() && object->GetScene()) {
                         object->GetScene()->Destroy(object);
                     }
-                };
+                });
                 tween->DORestart(true);
             }
         }

@@ -52,6 +52,5 @@ private:
     bool canClickTree = true;
     std::shared_ptr<const engine::TemplateAsset> textEffext;
     // The root whose open switch this tree follows while enabled.
-    engine::Handle<GameManager> openSource;
-    engine::SubscriptionId openSubscription = 0;
+    engine::Connection openSubscription;
 };

@@ -16,11 +16,11 @@ void TipWindow::Awake() {
     Instance = this;
     if (auto* tween = tweenAnimation.Get()) {
         // A rewind from elsewhere (DORewind) is no close.
-        tween->onRewind += [this] {
+        Listen(tween->onRewind, [this] {
             if (closing) CloseCallBack();
-        };
+        });
     }
-    if (auto* button = btn_close.Get()) button->onClick += [this] { Hide(); };
+    if (auto* button = btn_close.Get()) Listen(button->onClick, [this] { Hide(); });
     GetGameObject()->SetActive(false);
 }
 

@@ -20,9 +20,10 @@ void UIManager::Init() {
         root = engine::Handle<engine::SceneObject>(current->GetRootObject());
         UILayerRoot = engine::Handle<::UILayerRoot>(current);
     }
-    if (!subscribed) {
-        subscribed = true;
-        rootCreated = ::UILayerRoot::created.Subscribe([this](::UILayerRoot& made) {
+    if (!windowFinished.Connected())
+        windowFinished = WindowBase::finished.Connect([this](WindowBase&) { OnBackPressed(); });
+    if (!rootCreated.Connected()) {
+        rootCreated = ::UILayerRoot::created.Connect([this](::UILayerRoot& made) {
             root = engine::Handle<engine::SceneObject>(made.GetRootObject());
             UILayerRoot = engine::Handle<::UILayerRoot>(&made);
         });

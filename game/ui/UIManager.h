@@ -81,8 +81,8 @@ private:
     void PutInFront(WindowBase* win) const;
 
     mutable std::optional<std::vector<engine::Handle<WindowBase>>> windowList;
-    engine::SubscriptionId rootCreated = 0;
-    bool subscribed = false;
+    engine::Connection rootCreated;
+    engine::Connection windowFinished;
 };
 
 template <class T>

@@ -18,13 +18,7 @@ void UIResolutionMatch::Awake() {
     if (!ui) return;
     Apply(ui->ScreenSize());
     // A desktop window changes shape at run time; a phone never did.
-    subscription = ui->screenSizeChanged.Subscribe([this](engine::Vec2 size) { Apply(size); });
-}
-
-void UIResolutionMatch::OnDestroy() {
-    if (subscription == 0) return;
-    if (engine::UISystem* ui = engine::UISystem::Current()) ui->screenSizeChanged.Unsubscribe(subscription);
-    subscription = 0;
+    Listen(ui->screenSizeChanged, [this](engine::Vec2 size) { Apply(size); });
 }
 
 void UIResolutionMatch::Apply(engine::Vec2 screen) {

@@ -12,11 +12,9 @@ public:
     static float MatchFor(engine::Vec2 screenSize, engine::Vec2 reference = {720, 1280});
 
     void Awake() override;
-    void OnDestroy() override;
     void Fields(engine::FieldBinder&) override {}
 
 private:
     void Apply(engine::Vec2 screenSize);
 
-    engine::SubscriptionId subscription = 0;
 };

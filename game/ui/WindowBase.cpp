@@ -9,7 +9,6 @@
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/HitTester.h"
 #include "engine/ui/UILayer.h"
-#include "game/ui/UIManager.h"
 
 namespace {
 
@@ -27,9 +26,11 @@ engine::SceneObject* FindActiveNamed(engine::SceneObject* node, const std::strin
 
 std::string WindowBase::WinName() const { return engine::SimpleTypeName(typeid(*this)); }
 
+engine::Event<WindowBase&> WindowBase::finished;
+
 void WindowBase::FinishWindow() {
     winStatus = WindowStatus::End;
-    UIManager::Instance().OnBackPressed();
+    finished.Invoke(*this);
 }
 
 void WindowBase::SetPsSortLayer() {

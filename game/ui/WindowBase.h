@@ -37,6 +37,8 @@ public:
     virtual void DoDisactive() {}
     // Marks the window finished and lets the manager bring back the one beneath.
     virtual void FinishWindow();
+    // Raised by FinishWindow; the window manager follows it.
+    static engine::Event<WindowBase&> finished;
     virtual void DynamicCall(const std::vector<std::string>& param) { (void)param; }
     virtual void CloseTipsItem() {}
     virtual void CloseTouchEffect() {}

@@ -211,7 +211,7 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     PointerLog pointer;
     engine::SetPointerSink(&pointer);
     // What a player does, a frame at a time, as the window system reports it.
-    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+    engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         std::uint64_t frame = engine.TimeData().frameCount;
         SDL_Window* window = nullptr;
         for (Uint32 id = 1; id < 64 && !window; ++id) {

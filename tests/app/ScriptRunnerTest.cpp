@@ -198,7 +198,7 @@ protected:
     SceneObject* Button(const std::string& name, Vec2 centre, int& clicks) {
         SceneObject* o = Node(name, centre, {200, 80});
         o->AddComponent<engine::Image>();
-        o->AddComponent<engine::Button>()->onClick += [&clicks] { ++clicks; };
+        o->AddComponent<engine::Button>()->onClick.Connect([&clicks] { ++clicks; }).Detach();
         return o;
     }
 
@@ -264,7 +264,7 @@ TEST_F(ScriptRunnerTest, TypeFocusesTheFieldByAClick) {
 TEST_F(ScriptRunnerTest, KeysGoThroughTheKeyboardPathAndRunAFrame) {
     button->AddComponent<engine::KeyShortcut>()->key = engine::Key::Enter;
     std::vector<engine::Key> heard;
-    engine::UISystem::Of(*world.engine).Input().keyPressed += [&](engine::Key k) { heard.push_back(k); };
+    engine::UISystem::Of(*world.engine).Input().keyPressed.Connect([&](engine::Key k) { heard.push_back(k); }).Detach();
     std::uint64_t before = Frame();
     EXPECT_EQ(Run("key Enter\nkey F11\n"), 0) << Failure();
     EXPECT_EQ(okClicks, 1) << "Enter pressed the button bound to it";
@@ -373,7 +373,7 @@ TEST_F(ScriptRunnerTest, QuitStopsTheScript) {
 
 TEST_F(ScriptRunnerTest, TheGameQuittingEndsTheScript) {
     // The button quits the game, as a menu's exit would.
-    button->GetComponent<engine::Button>()->onClick += [this] { world.engine->Quit(); };
+    button->GetComponent<engine::Button>()->onClick.Connect([this] { world.engine->Quit(); }).Detach();
     EXPECT_EQ(Run("click //btn_ok\nquit\n"), 0) << Failure();
     EXPECT_EQ(Run("click //btn_ok\n"), 0) << Failure();
     EXPECT_EQ(Run("click //btn_ok\nexpect-text //txt_title Lv.1\n"), 1);

@@ -44,7 +44,7 @@ TEST(WindowPlay, MouseClicksOnTheTreeGiveEnergyAndBringUpAnOffer) {
     int clicks = 0;
     int framesAfter = 0;
     double lastClick = -1;
-    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+    engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         double now = engine.TimeData().time;
         // Apart by more than the tree's 0.1 s tap lock even at the longest
         // step (0.1 s): the lock lifts in an update, after that frame's input.
@@ -105,7 +105,7 @@ TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
     int wait = 20;
     bool windowFull = false;
     std::vector<bool> asked;
-    engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+    engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         if (--wait > 0) return;
         if (next > 0) asked.push_back(QuitWindow::Instance && QuitWindow::Instance->IsShown());
         if (next == std::size(steps)) {

@@ -217,7 +217,7 @@ TEST_F(DesktopAdPlayerTest, AFullScreenAdTakesEveryClickUntilItIsClosed) {
     button->GetTransform().SetSizeDelta({300, 300});
     button->AddComponent<engine::Image>();
     int clicks = 0;
-    button->AddComponent<engine::Button>()->onClick += [&] { ++clicks; };
+    button->AddComponent<engine::Button>()->onClick.Connect([&] { ++clicks; }).Detach();
     ads.world.Frames(1);
     ASSERT_EQ(ui.Input().ClickCentre(button), button);
 

@@ -70,8 +70,7 @@ void TimerManager::Awake() {
     if (!engine || &engine->GetScene() != GetScene()) return;
     // One placed in the scene is the scheduler; none is made on demand then.
     if (!Live()) _instance = engine::Handle<TimerManager>(this);
-    focusSource = engine;
-    focusSubscription = engine->focusChanged.Subscribe([this](bool focused) { OnFocusChanged(focused); });
+    focusSubscription = engine->focusChanged.Connect([this](bool focused) { OnFocusChanged(focused); });
 }
 
 void TimerManager::Update() {
@@ -135,10 +134,7 @@ void TimerManager::OnFocusChanged(bool focused) {
 }
 
 void TimerManager::OnDestroy() {
-    if (focusSource) {
-        focusSource->focusChanged.Unsubscribe(focusSubscription);
-        focusSource = nullptr;
-    }
+    focusSubscription.Disconnect();
     if (_instance.Get() == this) _instance.Reset();
     // Its timers are never ticked again; let them go once the lists are empty.
     auto released = std::exchange(_currentList, {});

@@ -56,8 +56,7 @@ private:
     float _sleepDuration = 0;
     static inline engine::Handle<TimerManager> _instance;
 
-    engine::Engine* focusSource = nullptr;
-    engine::SubscriptionId focusSubscription = 0;
+    engine::Connection focusSubscription;
 };
 
 } // namespace KestinCommon

@@ -166,18 +166,59 @@ TEST_F(LogTest, LinesFromManyThreadsReachTheFileAndListenersWhole) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(EventTest, HandlersMayUnsubscribeWhileInvoked) {
+TEST(EventTest, ConnectionsEndTheirHandlerWhenTheyGo) {
     engine::Event<int> event;
     std::vector<std::string> calls;
-    engine::SubscriptionId second = 0;
-    event += [&](int v) {
+    engine::Connection second;
+    engine::Connection first = event.Connect([&](int v) {
         calls.push_back("first " + std::to_string(v));
-        event.Unsubscribe(second);
-    };
-    second = event += [&](int v) { calls.push_back("second " + std::to_string(v)); };
+        second.Disconnect();
+    });
+    second = event.Connect([&](int v) { calls.push_back("second " + std::to_string(v)); });
+    {
+        engine::Connection scoped = event.Connect([&](int v) { calls.push_back("scoped " + std::to_string(v)); });
+        EXPECT_EQ(event.Count(), 3u);
+    }
+    event.ConnectOnce([&](int v) { calls.push_back("once " + std::to_string(v)); });
     event.Invoke(1);
     event.Invoke(2);
-    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "first 2"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"first 1", "once 1", "first 2"}))
+        << "a handler disconnected while the event runs is not called afterwards";
+    EXPECT_FALSE(second.Connected());
+
+    // A moved connection still ends the handler; an empty one is harmless.
+    engine::Connection moved = std::move(first);
+    EXPECT_FALSE(first.Connected());
+    first.Disconnect();
+    moved = {};
+    event.Invoke(3);
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(event.Empty());
+}
+
+TEST(EventTest, AHandlerMayEndItselfAndCapturesGoWhenDisconnected) {
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    engine::Connection connection;
+    {
+        engine::Event<> event;
+        connection = event.Connect([&connection, captured] {
+            connection.Disconnect();
+            ++*captured;  // still alive for the rest of its own call
+        });
+        captured.reset();
+        event.Invoke();
+        EXPECT_TRUE(watch.expired()) << "the handler's captures are freed once it has finished";
+        event.Invoke();
+    }
+    // Outliving the event is safe.
+    EXPECT_FALSE(connection.Connected());
+    connection.Disconnect();
+
+    auto event = std::make_unique<engine::Event<>>();
+    engine::Connection late = event->Connect([] {});
+    event.reset();
+    EXPECT_FALSE(late.Connected());
 }
 
 } // namespace

@@ -21,10 +21,12 @@ engine::Task<void> RecordAfterAFrame(Journal& journal) {
 TEST(FrameLoop, StepsRunInTheDocumentedOrder) {
     Journal journal; // outlives the scene, whose teardown still records
     Engine engine;
-    engine.AddPhaseHandler(FramePhase::Input, [&] { journal.Add("input"); });
-    engine.AddPhaseHandler(FramePhase::Tweens, [&] { journal.Add("tweens"); });
-    engine.AddPhaseHandler(FramePhase::Layout, [&] { journal.Add("layout"); });
-    engine.AddPhaseHandler(FramePhase::Draw, [&] { journal.Add("draw"); });
+    engine::Connection phases[] = {
+        engine.AddPhaseHandler(FramePhase::Input, [&] { journal.Add("input"); }),
+        engine.AddPhaseHandler(FramePhase::Tweens, [&] { journal.Add("tweens"); }),
+        engine.AddPhaseHandler(FramePhase::Layout, [&] { journal.Add("layout"); }),
+        engine.AddPhaseHandler(FramePhase::Draw, [&] { journal.Add("draw"); }),
+    };
 
     auto* doomed = engine.GetScene().CreateObject("doomed")->AddComponent<Recorder>(journal, "doomed");
     auto* r = engine.GetScene().CreateObject("r")->AddComponent<Recorder>(journal, "r");
@@ -80,7 +82,7 @@ TEST(FrameLoop, QueueTakesWorkFromAnyThreadAndDefersReposts) {
 TEST(FrameLoop, FocusEventsFireOnChange) {
     Engine engine;
     std::vector<bool> seen;
-    engine.focusChanged += [&](bool f) { seen.push_back(f); };
+    engine.focusChanged.Connect([&](bool f) { seen.push_back(f); }).Detach();
     engine.SetFocus(false);
     engine.SetFocus(false);
     engine.SetFocus(true);

@@ -22,7 +22,7 @@ protected:
         o->GetTransform().SetLocalScale({2, 2, 1});
         auto* skeleton = o->AddComponent<SkeletonAnimation>();
         skeleton->animations = std::move(clips);
-        skeleton->complete += [this](std::string name) { completed.push_back(name); };
+        skeleton->complete.Connect([this](std::string name) { completed.push_back(name); }).Detach();
         return skeleton;
     }
     static void ExpectAtRest(const engine::Transform& t) {
@@ -90,12 +90,10 @@ TEST_F(SkeletonAnimationTest, CompletionHandlersMaySwitchAnimation) {
     skeleton->SetAnimation(0, "daiji", true);
     int calls = 0;
     auto tap = [&] {
-        auto id = std::make_shared<engine::SubscriptionId>();
-        *id = skeleton->complete += [&, id](std::string) {
+        skeleton->complete.ConnectOnce([&](std::string) {
             ++calls;
-            skeleton->complete.Unsubscribe(*id);
             skeleton->SetAnimation(0, "daiji", true);
-        };
+        });
         skeleton->SetAnimation(0, "dianji", false);
     };
     Frames(10);

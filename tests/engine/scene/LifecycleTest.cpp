@@ -29,6 +29,33 @@ protected:
     Engine engine;
 };
 
+// Hears an event for as long as it exists.
+struct Listener : engine::Component {
+    Listener(engine::Event<int>& event, std::vector<int>& heard) {
+        Listen(event, [&heard](int v) { heard.push_back(v); });
+    }
+};
+
+TEST_F(LifecycleTest, AComponentStopsListeningWhenDestroyedWhicheverGoesFirst) {
+    std::vector<int> heard;
+    engine::Event<int> event;
+    SceneObject* o = engine.GetScene().CreateObject("listener");
+    o->AddComponent<Listener>(event, heard);
+    event.Invoke(1);
+    engine.GetScene().Destroy(o);
+    event.Invoke(2);  // marked, not yet gone: still whole, still hears
+    engine.Step(dt);
+    event.Invoke(3);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(event.Empty());
+
+    // The event may also go first.
+    auto early = std::make_unique<engine::Event<int>>();
+    engine.GetScene().CreateObject("outlives")->AddComponent<Listener>(*early, heard);
+    early.reset();
+    engine.Step(dt);
+}
+
 TEST_F(LifecycleTest, StepsRunInOrderAcrossFrames) {
     Recorder* r = Make("a");
     EXPECT_EQ(journal.lines, (Lines{"a:Awake", "a:OnEnable"}));

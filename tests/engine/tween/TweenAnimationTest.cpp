@@ -67,8 +67,8 @@ TEST_F(TweenAnimationTest, AuthoredPopReplaysForwardAndBackwardAndSwitchesTheWin
     ASSERT_TRUE(anim);
     int completes = 0;
     int rewinds = 0;
-    anim->onComplete += [&] { ++completes; };
-    anim->onRewind += [&] { ++rewinds; };
+    anim->onComplete.Connect([&] { ++completes; }).Detach();
+    anim->onRewind.Connect([&] { ++rewinds; }).Detach();
     Frames(5);
     EXPECT_EQ(ScaleOf(content), (Vec3{1, 1, 1})) << "no auto play";
 
@@ -181,8 +181,8 @@ TEST_F(TweenAnimationTest, AutoPlayStartsOnAwakeAndRaisesEveryLoop) {
     auto* anim = window->GetComponent<TweenAnimation>();
     int steps = 0;
     int completes = 0;
-    anim->onStepComplete += [&] { ++steps; };
-    anim->onComplete += [&] { ++completes; };
+    anim->onStepComplete.Connect([&] { ++steps; }).Detach();
+    anim->onComplete.Connect([&] { ++completes; }).Detach();
     Frames(30);
     EXPECT_EQ(window->GetTransform().LocalPosition().y, 30);
     Frames(30);

@@ -160,7 +160,7 @@ TEST_F(DrawListTest, AFadeTweenDrivesTheDrawnColour) {
 TEST_F(DrawListTest, TheListIsOfferedAtTheEndOfTheDrawStep) {
     AddImage("a", {0, 0}, {10, 10});
     std::size_t seen = 0;
-    ui.drawListReady += [&](const engine::DrawList& list) { seen = list.items.size(); };
+    ui.drawListReady.Connect([&](const engine::DrawList& list) { seen = list.items.size(); }).Detach();
     Frame();
     EXPECT_EQ(seen, 1u);
 }

@@ -154,7 +154,7 @@ TEST_F(HitTestingTest, ClickGoesToTheNearestButtonAtOrAboveTheHitGraphic) {
     SceneObject* plain = Node("plain", {100, 100}, {200, 200}, panel->GetGameObject());
     Image* icon = AddImage("icon", {0, 0}, {50, 50}, Color::White(), plain);
     Button* disabledComponent = icon->GetGameObject()->AddComponent<Button>();
-    disabledComponent->onClick += [&inner] { ++inner; };
+    disabledComponent->onClick.Connect([&inner] { ++inner; }).Detach();
     disabledComponent->SetEnabled(false);
     Frame();
     // The icon's own button is switched off, the plain node has none: the panel gets it.
@@ -220,7 +220,7 @@ TEST_F(HitTestingTest, PostedEventsWaitForTheInputStep) {
 TEST_F(HitTestingTest, AClickHandlerMayDestroyWhatWasClicked) {
     int clicks = 0;
     Button* button = AddButton("button", {0, 0}, {200, 200}, clicks);
-    button->onClick += [&] { scene().DestroyImmediate(button->GetGameObject()); };
+    button->onClick.Connect([&] { scene().DestroyImmediate(button->GetGameObject()); }).Detach();
     Frame();
     EXPECT_NE(ui.Input().Click({0, 0}), nullptr);
     EXPECT_EQ(clicks, 1);

@@ -22,8 +22,8 @@ public:
         hint->SetText("Enter your e-mail");
         field->textComponent = engine::Handle<engine::Text>(text);
         field->placeholder = engine::Handle<engine::Graphic>(hint);
-        field->onValueChanged += [this](const std::string& v) { changes.push_back(v); };
-        field->onEndEdit += [this](const std::string& v) { ends.push_back(v); };
+        field->onValueChanged.Connect([this](const std::string& v) { changes.push_back(v); }).Detach();
+        field->onEndEdit.Connect([this](const std::string& v) { ends.push_back(v); }).Detach();
         Frame();
     }
     // A focused field still ends its edit when the scene goes, after these

@@ -25,7 +25,7 @@ public:
         upperClose = AddButton("upperClose", {-200, 300}, {80, 80}, upperClicks, upper)->GetGameObject();
         lowerClose->AddComponent<engine::KeyShortcut>();
         upperClose->AddComponent<engine::KeyShortcut>();
-        ui.Input().keyPressed += [this](Key key) { heard.push_back(key); };
+        ui.Input().keyPressed.Connect([this](Key key) { heard.push_back(key); }).Detach();
         Frame();
     }
 

@@ -20,8 +20,8 @@ public:
         slider = track->AddComponent<engine::Slider>();
         slider->fillImage = engine::Handle<engine::Image>(fill);
         slider->handleRect = engine::Handle<SceneObject>(knob);
-        slider->onValueChanged += [this](float v) { changes.push_back(v); };
-        slider->onRelease += [this](float v) { releases.push_back(v); };
+        slider->onValueChanged.Connect([this](float v) { changes.push_back(v); }).Detach();
+        slider->onRelease.Connect([this](float v) { releases.push_back(v); }).Detach();
         Frame();
     }
     float KnobX() { return engine::InputRouter::CentreOf(knob).x; }

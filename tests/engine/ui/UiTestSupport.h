@@ -72,7 +72,7 @@ public:
                               SceneObject* parent = nullptr) {
         engine::Image* image = AddImage(name, centre, size, Color::White(), parent);
         auto* button = image->GetGameObject()->AddComponent<engine::Button>();
-        button->onClick += [&clicks] { ++clicks; };
+        button->onClick.Connect([&clicks] { ++clicks; }).Detach();
         return button;
     }
     // A drawing layer with its own sorting order (and a hit-tester, unless not).

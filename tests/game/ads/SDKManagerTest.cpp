@@ -65,7 +65,7 @@ TEST_F(SDKManagerTest, InitStartsThePluginAndRegistersTheListeners) {
 TEST_F(SDKManagerTest, TheSwitchFromThePluginReachesEverySubscriber) {
     ads.Switches(false, false);
     std::vector<bool> told;
-    ads.root->isOpenAction += [&](bool open) { told.push_back(open); };
+    ads.root->isOpenAction.Connect([&](bool open) { told.push_back(open); }).Detach();
     ads.plugin->Send("onStuffTurnChanged", "True");
     ads.Deliver();
     EXPECT_TRUE(ads.root->isOpen);

@@ -108,7 +108,7 @@ TEST_F(GameCoreTest, DebugDayShiftAndAdvertisementCount) {
 TEST_F(GameCoreTest, SwitchesAndMoneyNotifications) {
     Boot();
     std::vector<bool> opens;
-    root->isOpenAction += [&](bool b) { opens.push_back(b); };
+    root->isOpenAction.Connect([&](bool b) { opens.push_back(b); }).Detach();
     root->NoticeChangeOpen(true);
     root->NoticeChangeOpen(true);
     EXPECT_EQ(opens, (std::vector<bool>{true, true})) << "notifies even without a change";
@@ -120,7 +120,7 @@ TEST_F(GameCoreTest, SwitchesAndMoneyNotifications) {
     root->AddMoney(-20);
     EXPECT_EQ(refreshed, 2);
     EXPECT_DOUBLE_EQ(File()["money"].get<double>(), -15) << "nothing checks the balance";
-    root->UnsubscribeUpdateMoney(id);
+    id.Disconnect();
     root->NoticeUpdate();
     EXPECT_EQ(refreshed, 2);
 }
@@ -181,7 +181,7 @@ TEST_F(GameCoreTest, AdvertisementMoneyRowsBySelectedCash) {
     EXPECT_EQ(tree.GetADMoney(-1), std::make_pair(9.0, false));
 
     std::vector<double> offered;
-    auto subscription = tree.rainOfferReady.Subscribe([&](double amount, bool) { offered.push_back(amount); });
+    auto subscription = tree.rainOfferReady.Connect([&](double amount, bool) { offered.push_back(amount); });
     tree.rainClickCount = 1;
     tree.RainClickCountNotice();
     EXPECT_TRUE(offered.empty());
@@ -189,7 +189,7 @@ TEST_F(GameCoreTest, AdvertisementMoneyRowsBySelectedCash) {
     tree.RainClickCountNotice();
     EXPECT_EQ(tree.rainClickCount, 2);
     EXPECT_EQ(offered.size(), 1u);
-    tree.rainOfferReady.Unsubscribe(subscription);
+    subscription.Disconnect();
 
     config.aDProduct.clear();
     EXPECT_THROW(tree.GetADMoney(1), std::out_of_range);

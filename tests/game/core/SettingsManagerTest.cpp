@@ -79,7 +79,7 @@ TEST_F(SettingsFileTest, ChoicesAreSavedPrivatelyAndTheNextStartReadsThemBack) {
 TEST_F(SettingsFileTest, ASliderBeingDraggedIsHeardButWrittenOnlyWhenLetGo) {
     Start();
     int changes = 0;
-    engine::SubscriptionId counting = Settings().changed.Subscribe([&] { ++changes; });
+    engine::Connection counting = Settings().changed.Connect([&] { ++changes; });
     Settings().SetMusicVolume(0.5, /*save=*/false);
     Settings().SetMusicVolume(0.4004, /*save=*/false);
     EXPECT_FALSE(fs::exists(File()));
@@ -88,7 +88,7 @@ TEST_F(SettingsFileTest, ASliderBeingDraggedIsHeardButWrittenOnlyWhenLetGo) {
     Settings().SetMusicVolume(0.4);
     EXPECT_EQ(Saved()["musicVolume"], 0.4);
     EXPECT_EQ(changes, 2);
-    Settings().changed.Unsubscribe(counting);
+    counting.Disconnect();
     Settings().SetMusicVolume(7);
     Settings().SetSoundVolume(-2);
     EXPECT_EQ(Saved()["musicVolume"], 1.0);

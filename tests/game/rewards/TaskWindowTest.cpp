@@ -60,7 +60,7 @@ TEST_F(TaskWindowTest, CollectingPaysOnArrivalSavesAndDrawsTheNextTask) {
     const double award = TaskIn(2).awardsNum;
     Open();
     double shown = 0;
-    game.Root().SubscribeUpdateMoney([&] { shown = game.Player().money; });
+    engine::Connection money = game.Root().SubscribeUpdateMoney([&] { shown = game.Player().money; });
 
     game.Click(Item(0) + "/btn_collect");
     EXPECT_DOUBLE_EQ(game.Player().money, 0) << "a slot below its target pays nothing";

@@ -35,7 +35,7 @@ TEST_F(GMWindowTest, ShowsTheSwitchesAndAnEmptyCodeBeforeTheReport) {
 TEST_F(GMWindowTest, OpenSwitchTwiceNotifiesTwiceAndEndsWhereItStarted) {
     PlayerMananger::Instance().dailyCheckModule.CheckToday();
     int told = 0;
-    game.Root().isOpenAction += [&](bool) { ++told; };
+    game.Root().isOpenAction.Connect([&](bool) { ++told; }).Detach();
 
     game.Click("GMWindow//btn_isOpen");
     EXPECT_TRUE(game.Root().isOpen);

@@ -61,7 +61,7 @@ public:
     void AddButton(const std::string& name, Vec2 pos) {
         SceneObject* o = Rect(name, window, pos, {200, 100});
         o->AddComponent<engine::Image>();
-        o->AddComponent<engine::Button>()->onClick += [this, name] { clicked.push_back(name); };
+        o->AddComponent<engine::Button>()->onClick.Connect([this, name] { clicked.push_back(name); }).Detach();
     }
     SceneObject* Control(const std::string& name) { return window->Find(name); }
     // A real pointer click on the control's centre; true when its button ran.

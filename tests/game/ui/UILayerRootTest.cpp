@@ -23,7 +23,7 @@ public:
         listener = engine::Log::AddListener([this](const engine::LogMessage& m) {
             if (m.kind == engine::LogKind::Warning) warnings.push_back(m.text);
         });
-        created = UILayerRoot::created.Subscribe([this](UILayerRoot& r) { announced.push_back(&r); });
+        created = UILayerRoot::created.Connect([this](UILayerRoot& r) { announced.push_back(&r); });
         engine::RegisterUiComponents(registry);
         RegisterUILayerRootComponents(registry);
         auto asset = engine::TemplateAsset::FromJson(nlohmann::ordered_json::parse(R"({
@@ -46,7 +46,7 @@ public:
         mask = made->Find("Mask");
     }
     ~UILayerRootTest() override {
-        UILayerRoot::created.Unsubscribe(created);
+        created.Disconnect();
         engine::Log::RemoveListener(listener);
     }
 
@@ -56,7 +56,7 @@ public:
     std::vector<UILayerRoot*> announced;
     std::vector<std::string> warnings;
     engine::Log::ListenerId listener = 0;
-    engine::SubscriptionId created = 0;
+    engine::Connection created;
 };
 
 TEST_F(UILayerRootTest, CreationSetsTheInstanceAndSurvivesSceneChanges) {
