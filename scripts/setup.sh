@@ -11,6 +11,7 @@ packages=(
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-pyftpdlib
   clang libclang-rt-14-dev
 )
 

@@ -118,8 +118,13 @@ std::string HttpClient::FormEncode(std::string_view text) {
     return out;
 }
 
-HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, bool followRedirects) {
+HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpRequestOptions& options) {
     CURL* easy = t->easy;
+    for (const HttpHeader& header : options.headers)
+        t->headers = curl_slist_append(t->headers, (header.name + ": " + header.value).c_str());
+    if (t->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+    if (!options.certificates.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificates.caFile.c_str());
     t->maxResponseBytes = limits.maxResponseBytes;
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
@@ -133,7 +138,7 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, bool followRedi
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Requests are rare; a kept-alive socket would only linger.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -158,10 +163,7 @@ HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, con
     curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
     curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
     t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
-    for (const HttpHeader& header : options.headers)
-        t->headers = curl_slist_append(t->headers, (header.name + ": " + header.value).c_str());
-    curl_easy_setopt(t->easy, CURLOPT_HTTPHEADER, t->headers);
-    return Begin(std::move(t), options.followRedirects);
+    return Begin(std::move(t), options);
 }
 
 HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text,
@@ -169,14 +171,15 @@ HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view 
     return Post(url, FormEncode(text), "application/x-www-form-urlencoded", options);
 }
 
-HttpRequestHandle HttpClient::Get(const std::string& url) {
+HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
+    for (const HttpHeader& header : options.headers) CheckHeader(header);
     auto t = std::make_unique<Transfer>();
     t->request = std::make_shared<HttpRequest>();
     t->request->url = url;
     t->easy = curl_easy_init();
     curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
-    return Begin(std::move(t));
+    return Begin(std::move(t), options);
 }
 
 void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {

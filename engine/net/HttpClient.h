@@ -30,6 +30,14 @@ struct HttpLimits {
     std::size_t maxResponseBytes = 8 * 1024 * 1024;
 };
 
+// Which https servers a request believes.
+struct CertificatePolicy {
+    // A PEM file of the certificate authorities to trust instead of the
+    // system's. Empty: the system's. Either way the server's certificate and
+    // its name are checked; nothing here turns the checks off.
+    std::string caFile;
+};
+
 struct HttpRequestOptions {
     // Sent as given, after the content type. A name must be an HTTP token
     // and a value one non-empty line: anything else is refused with
@@ -38,6 +46,7 @@ struct HttpRequestOptions {
     // Off: a 3xx answer is the request's answer (Success, with its status),
     // so the body never goes anywhere but the address given.
     bool followRedirects = true;
+    CertificatePolicy certificates;
 };
 
 // One request's shared state. The client fills it in on the main thread while
@@ -103,7 +112,7 @@ public:
                            const HttpRequestOptions& options = {});
     // A form post of one text: URL-encoded as UTF-8, "application/x-www-form-urlencoded".
     HttpRequestHandle PostForm(const std::string& url, std::string_view text, const HttpRequestOptions& options = {});
-    HttpRequestHandle Get(const std::string& url);
+    HttpRequestHandle Get(const std::string& url, const HttpRequestOptions& options = {});
 
     void Cancel(const std::shared_ptr<HttpRequest>& request);
     // For requests begun from now on.
@@ -118,7 +127,7 @@ public:
 
 private:
     struct Transfer;
-    HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer, bool followRedirects = true);
+    HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer, const HttpRequestOptions& options);
     void Finish(Transfer& transfer, int curlCode);
 
     void* multi = nullptr;

@@ -125,7 +125,11 @@ engine::Connection GameManager::SubscribeUpdateMoney(UpdateMoneyDelegate handler
 }
 
 engine::Task<void> GameManager::Post(std::string Url, std::string JSONData) {
-    co_await PostRequest(std::move(Url), std::move(JSONData), {});
+    // Named: GCC 12 copies an aggregate temporary written inside a co_await
+    // into the coroutine bit for bit, and its strings then free memory they
+    // do not own.
+    engine::HttpRequestOptions options;
+    co_await PostRequest(std::move(Url), std::move(JSONData), std::move(options));
 }
 
 engine::Task<GameManager::PostResult> GameManager::PostRequest(std::string Url, std::string JSONData,

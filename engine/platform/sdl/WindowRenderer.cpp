@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/Screenshot.h"
 #include "engine/platform/sdl/SdlDrawer.h"
+#include "engine/platform/sdl/SdlRendererInfo.h"
 
 namespace engine {
 
@@ -52,11 +53,13 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Open(const std::string& title, i
     Log::Info("Window open on " + name + ", drawing with " +
               (info.name ? info.name : "?") + (w->vsync ? " (vsync)" : ""));
     w->drawer = std::make_unique<SdlDrawer>(w->renderer, std::move(fontPath));
+    SetCurrentRendererInfo(QueryRendererInfo(w->renderer));
     return w;
 }
 
 WindowRenderer::~WindowRenderer() {
     drawer.reset();
+    if (renderer) SetCurrentRendererInfo({});
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);

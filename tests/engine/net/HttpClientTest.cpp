@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -14,14 +15,16 @@ namespace {
 class LoopbackServer {
 public:
     LoopbackServer() {
-        server.Post("/api/feedback", [this](const httplib::Request& req, httplib::Response& res) {
+        auto record = [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             method = req.method;
             contentType = req.get_header_value("Content-Type");
             body = req.body;
             headers = req.headers;
             res.set_content("ok", "text/plain");
-        });
+        };
+        server.Post("/api/feedback", record);
+        server.Get("/api/feedback", record);
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         server.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 302); });
         server.Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("landed", "text/plain"); });
@@ -96,16 +99,28 @@ TEST(HttpClient, RequestHeadersAreSentAsGivenAndMalformedOnesRefused) {
     engine::Engine engine;
     engine::HttpRequestOptions options;
     options.headers = {{"Idempotency-Key", "0f1e2d3c"}, {"X-Attempt", "2"}};
-    auto request = engine.Http().PostForm(server.Url("/api/feedback"), "{}", options);
-    StepUntilDone(engine, *request.Get());
-    ASSERT_EQ(request->Outcome(), engine::HttpOutcome::Success) << request->Error();
-    {
+    using Send = std::function<engine::HttpRequestHandle(const engine::HttpRequestOptions&)>;
+    struct Verb {
+        const char* method;
+        const char* contentType;
+        Send send;
+    } verbs[] = {
+        {"POST", "application/x-www-form-urlencoded",
+         [&](const engine::HttpRequestOptions& o) { return engine.Http().PostForm(server.Url("/api/feedback"), "{}", o); }},
+        {"GET", "", [&](const engine::HttpRequestOptions& o) { return engine.Http().Get(server.Url("/api/feedback"), o); }},
+    };
+    for (const Verb& verb : verbs) {
+        SCOPED_TRACE(verb.method);
+        auto request = verb.send(options);
+        StepUntilDone(engine, *request.Get());
+        ASSERT_EQ(request->Outcome(), engine::HttpOutcome::Success) << request->Error();
         std::lock_guard lock(server.mutex);
+        EXPECT_EQ(server.method, verb.method);
         EXPECT_EQ(server.headers.count("Idempotency-Key"), 1u);
         EXPECT_EQ(server.headers.find("Idempotency-Key")->second, "0f1e2d3c");
         ASSERT_EQ(server.headers.count("X-Attempt"), 1u);
         EXPECT_EQ(server.headers.find("X-Attempt")->second, "2");
-        EXPECT_EQ(server.contentType, "application/x-www-form-urlencoded");
+        EXPECT_EQ(server.contentType, verb.contentType);
     }
 
     struct Case {
@@ -120,12 +135,14 @@ TEST(HttpClient, RequestHeadersAreSentAsGivenAndMalformedOnesRefused) {
         {"bare newline in the value", {"X-Key", "a\nb"}},
         {"NUL in the value", {"X-Key", std::string("a\0b", 3)}},
     };
-    for (const Case& c : malformed) {
-        SCOPED_TRACE(c.name);
-        engine::HttpRequestOptions bad;
-        bad.headers = {c.header};
-        EXPECT_THROW(engine.Http().PostForm(server.Url("/api/feedback"), "{}", bad), std::invalid_argument);
-        EXPECT_EQ(engine.Http().ActiveCount(), 0u);
+    for (const Verb& verb : verbs) {
+        for (const Case& c : malformed) {
+            SCOPED_TRACE(std::string(verb.method) + ": " + c.name);
+            engine::HttpRequestOptions bad;
+            bad.headers = {c.header};
+            EXPECT_THROW(verb.send(bad), std::invalid_argument);
+            EXPECT_EQ(engine.Http().ActiveCount(), 0u);
+        }
     }
 }
 
