@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
 
 namespace engine {
 
@@ -44,6 +46,11 @@ thread_local RoutineEntry* currentEntry = nullptr;
 // 30 steps of 1/60 must add up to half a second.
 constexpr double kTimeEpsilon = 1e-6;
 
+// "routine \"name\" " or "routine ", to begin a log line with.
+std::string Described(const RoutineEntry& e) {
+    return e.state->name.empty() ? std::string("routine ") : "routine \"" + e.state->name + "\" ";
+}
+
 } // namespace
 
 void RegisterWait(std::coroutine_handle<> resumeAt, const WaitRequest& request) {
@@ -75,7 +82,11 @@ RoutineScheduler::~RoutineScheduler() {
     entries.clear();
 }
 
-RoutineHandle RoutineScheduler::Start(Task<void> task, LifeTokenPtr owner) {
+RoutineScheduler* RoutineScheduler::Running() {
+    return detail::currentEntry ? detail::currentEntry->scheduler : nullptr;
+}
+
+RoutineHandle RoutineScheduler::Start(Task<void> task, LifeTokenPtr owner, std::string name) {
     if (shuttingDown || !task.IsValid() || task.IsDone()) return {};
     if (owner && (!owner->alive || owner->destroying)) return {};
 
@@ -84,6 +95,7 @@ RoutineHandle RoutineScheduler::Start(Task<void> task, LifeTokenPtr owner) {
     entry->task = std::move(task);
     entry->owned = owner != nullptr;
     entry->owner = owner;
+    entry->state->name = std::move(name);
     RoutineHandle handle(entry->state);
 
     RoutineEntry& e = *entry;
@@ -176,7 +188,7 @@ void RoutineScheduler::Resume(RoutineEntry& e, std::coroutine_handle<> at) {
     } catch (...) {
         // Task promises keep their exceptions; only a foreign coroutine in
         // the chain can throw out here, and then the chain is unusable.
-        Log::Exception(std::string_view("routine chain threw out of a resumption; stopping it"));
+        Log::Exception(detail::Described(e) + "chain threw out of a resumption; stopping it");
         e.stopped = true;
         e.state->running = false;
     }
@@ -195,9 +207,10 @@ void RoutineScheduler::AfterResume(RoutineEntry& e) {
         try {
             e.task.Result();
         } catch (const std::exception& ex) {
-            Log::Exception(ex);
+            if (e.state->name.empty()) Log::Exception(ex);
+            else Log::Exception(detail::Described(e) + "ended with " + DemangleTypeName(typeid(ex).name()) + ": " + ex.what());
         } catch (...) {
-            Log::Exception(std::string_view("routine ended with an exception of unknown type"));
+            Log::Exception(detail::Described(e) + "ended with an exception of unknown type");
         }
         Drop(e);
         return;
@@ -208,7 +221,7 @@ void RoutineScheduler::AfterResume(RoutineEntry& e) {
     }
     if (!e.hasWait) {
         // Nothing would ever resume it; better to say so than to leak a frame.
-        Log::Error("routine suspended on an awaitable the scheduler cannot resume; stopping it");
+        Log::Error(detail::Described(e) + "suspended on an awaitable the scheduler cannot resume; stopping it");
         Drop(e);
     }
 }
@@ -262,6 +275,13 @@ void RoutineScheduler::StopOwnedBy(const LifeTokenPtr& owner) {
 void RoutineScheduler::StopAll() {
     for (std::size_t i = 0; i < entries.size(); ++i) StopEntry(*entries[i]);
     Compact();
+}
+
+std::vector<std::string> RoutineScheduler::RunningNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : entries)
+        if (!e->stopped) names.push_back(e->state->name.empty() ? "(unnamed)" : e->state->name);
+    return names;
 }
 
 std::size_t RoutineScheduler::Count() const {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/async/Task.h"
@@ -16,6 +17,7 @@ namespace detail {
 
 struct RoutineState {
     bool running = true;
+    std::string name;
 };
 
 struct RoutineEntry;
@@ -49,6 +51,11 @@ public:
         auto s = state.lock();
         return s && s->running;
     }
+    // The name it was started with; empty when it had none or is gone.
+    std::string Name() const {
+        auto s = state.lock();
+        return s ? s->name : std::string();
+    }
 
 private:
     friend class RoutineScheduler;
@@ -67,8 +74,13 @@ public:
 
     // Runs the task right away up to its first suspension. With an owner, the
     // routine is dropped (frame destroyed, never resumed) once the owner's
-    // token is no longer alive or is marked as destroying.
-    RoutineHandle Start(Task<void> task, LifeTokenPtr owner = nullptr);
+    // token is no longer alive or is marked as destroying. The name is for
+    // people: the log lines about the routine and the debug overlay.
+    RoutineHandle Start(Task<void> task, LifeTokenPtr owner = nullptr, std::string name = {});
+
+    // The scheduler whose routine is running on this thread right now, or
+    // null outside routines.
+    static RoutineScheduler* Running();
 
     // Times that waits registered from now on are measured from.
     void SetTimes(double gameTime, double realTime, std::uint64_t frameCount);
@@ -85,6 +97,8 @@ public:
 
     // Routines still running.
     std::size_t Count() const;
+    // Their names, in start order; "(unnamed)" for those started without one.
+    std::vector<std::string> RunningNames() const;
 
     double GameTime() const { return gameTime; }
     double RealTime() const { return realTime; }

@@ -68,8 +68,8 @@ void Engine::Step(double unscaledDeltaTime) {
     scene->EndFrame();                                             // 11
 }
 
-RoutineHandle Engine::StartRoutine(Task<void> routine, const Component* owner) {
-    return routines->Start(std::move(routine), owner ? owner->Token() : nullptr);
+RoutineHandle Engine::StartRoutine(Task<void> routine, const Component* owner, std::string name) {
+    return routines->Start(std::move(routine), owner ? owner->Token() : nullptr, std::move(name));
 }
 
 Connection Engine::AddPhaseHandler(FramePhase phase, std::function<void()> handler) {

@@ -51,7 +51,7 @@ public:
     TimeState& TimeData() { return time; }
     const EngineOptions& Options() const { return options; }
 
-    RoutineHandle StartRoutine(Task<void> routine, const Component* owner = nullptr);
+    RoutineHandle StartRoutine(Task<void> routine, const Component* owner = nullptr, std::string name = {});
 
     // Runs `handler` in that step of every frame while the connection lives.
     Connection AddPhaseHandler(FramePhase phase, std::function<void()> handler);

@@ -49,7 +49,8 @@ public:
     virtual void Fields(FieldBinder&) {}
 
     // Routine bound to this component: dropped when the component is destroyed.
-    RoutineHandle StartRoutine(Task<void> routine);
+    // Named for the log and the debug overlay, or after the component's class.
+    RoutineHandle StartRoutine(Task<void> routine, std::string name = {});
     void StopAllRoutines();
 
     bool HasMessageHandler(const std::string& method) const;
