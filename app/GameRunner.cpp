@@ -18,6 +18,7 @@
 #include "engine/platform/headless/OffscreenRenderer.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMeasure.h"
@@ -83,7 +84,7 @@ int RunGame(const Options& options) {
     {
         bool wantsWindow = WantsWindow(options);
         // Made before the engine so it outlives every source in the scene.
-        engine::AudioSystem audio(wantsWindow ? engine::AudioMode::Device : engine::AudioMode::Silent);
+        engine::AudioSystem audio(wantsWindow ? engine::SdlMixerBackend::OpenOrSilent() : nullptr);
         engine::Engine engine({options.assetsDir, options.dataDir});
         RegisterGameComponents(engine::ComponentRegistry::Global());
         engine::Log::Info("Zavrel started; assets from " + options.assetsDir);

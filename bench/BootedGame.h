@@ -40,7 +40,7 @@ struct BootedGame {
     static constexpr double frameDt = 1.0 / 60;
 
     TempFolder data;
-    engine::AudioSystem audio{engine::AudioMode::Silent};
+    engine::AudioSystem audio;
     std::unique_ptr<engine::Engine> engine;
     std::shared_ptr<zavrel::plugin::DesktopAdPlugin> ads;
     bool ok = false;

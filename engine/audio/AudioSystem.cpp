@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/audio/SdlMixerBackend.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -10,20 +9,9 @@ namespace {
 
 AudioSystem* current = nullptr;
 
-std::shared_ptr<AudioBackend> MakeBackend(AudioMode mode) {
-    if (mode == AudioMode::Device) {
-        std::string error;
-        if (auto device = SdlMixerBackend::Open(error)) return device;
-        Log::Warning("No sound device could be opened (" + error + "); the game runs without sound");
-    }
-    return std::make_shared<SilentAudioBackend>();
-}
-
 float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN becomes 0
 
 } // namespace
-
-AudioSystem::AudioSystem(AudioMode mode) : AudioSystem(MakeBackend(mode)) {}
 
 AudioSystem::AudioSystem(std::shared_ptr<AudioBackend> chosen) : backend(std::move(chosen)) {
     if (!backend) backend = std::make_shared<SilentAudioBackend>();

@@ -6,18 +6,15 @@
 
 namespace engine {
 
-enum class AudioMode {
-    Silent,  // headless: nothing is rendered
-    Device,  // the SDL_mixer device; silent, with a warning, when none opens
-};
-
-// Picks and owns the backend sources play through for one run. Made at
-// start-up, beside the engine; the newest one is current. Without any, sources
-// play through a silent backend, so tests and tools need none.
+// Owns the backend sources play through for one run. Made at start-up,
+// beside the engine, with the backend the platform opened (the sound device,
+// or nothing headless); the newest one is current. Without any, sources play
+// through a silent backend, so tests and tools need none.
 class AudioSystem {
 public:
-    explicit AudioSystem(AudioMode mode);
-    // A backend of the caller's choice (tests).
+    // Silent.
+    AudioSystem() : AudioSystem(nullptr) {}
+    // Null means silent.
     explicit AudioSystem(std::shared_ptr<AudioBackend> backend);
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;

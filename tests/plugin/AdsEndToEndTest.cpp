@@ -66,7 +66,7 @@ protected:
     }
 
     testsupport::TestWorld world;
-    engine::AudioSystem audio{engine::AudioMode::Silent};
+    engine::AudioSystem audio;
     std::shared_ptr<DesktopAdPlugin> plugin;
     GameManager* root = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/SdlMixerBackend.h"
+#include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -61,7 +61,7 @@ protected:
     }
     // The dummy driver needs no hardware, but a build of SDL may lack it.
     std::unique_ptr<engine::AudioSystem> OpenDummyDevice() {
-        auto audio = std::make_unique<engine::AudioSystem>(engine::AudioMode::Device);
+        auto audio = std::make_unique<engine::AudioSystem>(engine::SdlMixerBackend::OpenOrSilent());
         if (audio->Backend().IsSilent()) return nullptr;
         return audio;
     }
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(AudioSystemTest, HeadlessIsSilentAndADeviceThatDoesNotOpenFallsBackWithAWarning) {
     {
-        engine::AudioSystem audio(engine::AudioMode::Silent);
+        engine::AudioSystem audio;
         EXPECT_TRUE(audio.Backend().IsSilent());
         EXPECT_EQ(engine::AudioSystem::Current(), &audio);
         EXPECT_FALSE(Warned("sound device"));
@@ -85,7 +85,7 @@ TEST_F(AudioSystemTest, HeadlessIsSilentAndADeviceThatDoesNotOpenFallsBackWithAW
     EXPECT_TRUE(engine::AudioSystem::CurrentBackend()->IsSilent()) << "no system: silent";
 
     AudioDriver driver("zavrel-no-such-driver");
-    engine::AudioSystem audio(engine::AudioMode::Device);
+    engine::AudioSystem audio(engine::SdlMixerBackend::OpenOrSilent());
     EXPECT_TRUE(audio.Backend().IsSilent());
     EXPECT_TRUE(Warned("No sound device could be opened"));
     source->SetClip(audiotest::Clip(1.0));
@@ -194,7 +194,7 @@ TEST_F(AudioSystemTest, IsPlayingIsTheSameFrameByFrameOnEitherBackend) {
     };
     std::vector<bool> silent;
     {
-        engine::AudioSystem audio(engine::AudioMode::Silent);
+        engine::AudioSystem audio;
         silent = script();
     }
     AudioDriver driver("dummy");

@@ -238,7 +238,7 @@ protected:
         return nullptr;
     }
 
-    engine::AudioSystem audio{engine::AudioMode::Silent};
+    engine::AudioSystem audio;
 };
 
 TEST_F(SDKManagerMusicTest, TheMusicIsSilentWhileAVideoPlays) {

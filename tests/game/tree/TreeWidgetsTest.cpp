@@ -29,7 +29,7 @@ protected:
     }
 
     testsupport::TestWorld world;
-    engine::AudioSystem audio{engine::AudioMode::Silent};
+    engine::AudioSystem audio;
 };
 
 TEST_F(TreeWidgetsTest, UIAnimPlaysItsTweenWhenShownAndReversesItWhenHidden) {

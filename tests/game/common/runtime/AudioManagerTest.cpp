@@ -51,7 +51,7 @@ protected:
     std::size_t SourceCount() const { return Host()->GetComponents<engine::AudioSource>().size(); }
 
     testsupport::TestWorld world;
-    engine::AudioSystem audio{engine::AudioMode::Silent};
+    engine::AudioSystem audio;
 };
 
 TEST_F(AudioManagerTest, NothingWorksBeforeInit) {

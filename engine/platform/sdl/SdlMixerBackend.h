@@ -18,6 +18,8 @@ class SdlMixerBackend final : public AudioBackend {
 public:
     // Null when no device opens; `error` then says why.
     static std::shared_ptr<SdlMixerBackend> Open(std::string& error);
+    // The device, or, with a warning saying why, the silent backend.
+    static std::shared_ptr<AudioBackend> OpenOrSilent();
     ~SdlMixerBackend() override;
     SdlMixerBackend(const SdlMixerBackend&) = delete;
     SdlMixerBackend& operator=(const SdlMixerBackend&) = delete;

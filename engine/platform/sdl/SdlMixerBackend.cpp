@@ -1,4 +1,4 @@
-#include "engine/audio/SdlMixerBackend.h"
+#include "engine/platform/sdl/SdlMixerBackend.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -19,6 +19,13 @@ constexpr VoiceId kChannelMask = (VoiceId{1} << kChannelBits) - 1;
 static_assert(SdlMixerBackend::channelCount <= (1 << kChannelBits));
 
 } // namespace
+
+std::shared_ptr<AudioBackend> SdlMixerBackend::OpenOrSilent() {
+    std::string error;
+    if (auto device = Open(error)) return device;
+    Log::Warning("No sound device could be opened (" + error + "); the game runs without sound");
+    return std::make_shared<SilentAudioBackend>();
+}
 
 std::shared_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
     if (deviceOpen) {
