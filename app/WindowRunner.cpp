@@ -15,7 +15,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PointerSink.h"
-#include "engine/platform/sdl/Clipboard.h"
 #include "engine/platform/sdl/PictureLoader.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/WindowRenderer.h"
@@ -57,20 +56,17 @@ public:
         e.text = text;
         router.Post(std::move(e));
     }
-    void OnKey(int sdlKey, bool repeat) override {
+    void OnKey(engine::Key key, bool repeat) override {
         engine::InputEvent e;
-        SDL_Keymod mods = SDL_GetModState();
-        if ((sdlKey == SDLK_v && (mods & KMOD_CTRL)) || (sdlKey == SDLK_INSERT && (mods & KMOD_SHIFT))) {
-            e.type = engine::InputEvent::Type::Paste;
-            e.text = engine::GetClipboardText();
-            router.Post(std::move(e));
-            return;
-        }
-        std::optional<engine::Key> key = engine::KeyFromSdl(sdlKey);
-        if (!key) return;
         e.type = engine::InputEvent::Type::Key;
-        e.key = *key;
+        e.key = key;
         e.repeat = repeat;
+        router.Post(std::move(e));
+    }
+    void OnPaste(const std::string& text) override {
+        engine::InputEvent e;
+        e.type = engine::InputEvent::Type::Paste;
+        e.text = text;
         router.Post(std::move(e));
     }
 

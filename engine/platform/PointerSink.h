@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/ui/PointerEvents.h"
 
 namespace engine {
 
@@ -18,9 +19,11 @@ public:
     virtual void OnWheel(float amount) = 0;
     // Typed text, UTF-8, after the keyboard layout and input method.
     virtual void OnTextInput(const std::string& text) = 0;
-    // An SDL key code (SDLK_BACKSPACE, SDLK_v, ...); modifiers from
-    // SDL_GetModState(). `repeat`: the key is held and the system repeats it.
-    virtual void OnKey(int sdlKey, bool repeat) = 0;
+    // A key the UI knows, by its meaning in the keyboard layout. `repeat`:
+    // the key is held and the system repeats it.
+    virtual void OnKey(Key key, bool repeat) = 0;
+    // The paste shortcut (Ctrl+V, Shift+Insert), with the clipboard's text.
+    virtual void OnPaste(const std::string& text) = 0;
 };
 
 // The sink the window feeds; null drops the events. Not owned.

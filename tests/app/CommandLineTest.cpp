@@ -195,7 +195,8 @@ struct PointerLog : engine::IPointerSink {
     void OnPointerMove(engine::Vec2) override {}
     void OnWheel(float) override {}
     void OnTextInput(const std::string&) override {}
-    void OnKey(int, bool) override {}
+    void OnKey(engine::Key, bool) override {}
+    void OnPaste(const std::string&) override {}
 };
 
 // Runs only where a display is present (scripts/test.sh provides a virtual one).

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "engine/platform/sdl/Clipboard.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/platform/PointerSink.h"
 
@@ -40,9 +41,18 @@ bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IP
     case SDL_TEXTINPUT:
         sink.OnTextInput(event.text.text);
         return true;
-    case SDL_KEYDOWN:
-        sink.OnKey(static_cast<int>(event.key.keysym.sym), event.key.repeat != 0);
+    case SDL_KEYDOWN: {
+        const SDL_Keycode sym = event.key.keysym.sym;
+        const Uint16 mods = event.key.keysym.mod;
+        if ((sym == SDLK_v && (mods & KMOD_CTRL)) || (sym == SDLK_INSERT && (mods & KMOD_SHIFT))) {
+            sink.OnPaste(GetClipboardText());
+            return true;
+        }
+        std::optional<Key> key = KeyFromSdl(sym);
+        if (!key) return false;
+        sink.OnKey(*key, event.key.repeat != 0);
         return true;
+    }
     default:
         return false;
     }

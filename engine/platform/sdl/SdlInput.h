@@ -19,8 +19,8 @@ struct PointerMapping {
     Vec2 WindowToCanvas(Vec2 point) const;
 };
 
-// Hands a mouse, wheel, text or key event to `sink`, positions in canvas
-// units; other events are ignored. Only the left button (or a touch, which
+// Hands a mouse, wheel, text, key or paste event to `sink`, positions in
+// canvas units; other events (and keys the UI ignores) are not passed on. Only the left button (or a touch, which
 // SDL reports as one) presses. Returns whether the event was passed on.
 bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IPointerSink& sink);
 

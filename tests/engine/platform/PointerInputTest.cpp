@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/platform/PointerSink.h"
+#include "engine/platform/sdl/Clipboard.h"
 #include "engine/platform/sdl/SdlInput.h"
 
 namespace {
@@ -20,9 +21,10 @@ struct Recording : engine::IPointerSink {
     void OnPointerMove(Vec2 p) override { Add("move", p); }
     void OnWheel(float amount) override { calls.push_back("wheel " + std::to_string(static_cast<int>(amount))); }
     void OnTextInput(const std::string& text) override { calls.push_back("text " + text); }
-    void OnKey(int key, bool repeat) override {
-        calls.push_back("key " + std::to_string(key) + (repeat ? " repeat" : ""));
+    void OnKey(engine::Key key, bool repeat) override {
+        calls.push_back("key " + std::to_string(static_cast<int>(key)) + (repeat ? " repeat" : ""));
     }
+    void OnPaste(const std::string& text) override { calls.push_back("paste " + text); }
     void Add(const char* what, Vec2 p) {
         calls.push_back(what);
         points.push_back(p);
@@ -90,13 +92,24 @@ TEST(PointerInput, EventsReachTheSinkInCanvasUnits) {
     key.key.keysym.sym = SDLK_m;
     key.key.repeat = 1;
     engine::ForwardInputEvent(key, mapping, sink);
+    key.key.repeat = 0;
+    key.key.keysym.sym = SDLK_LSHIFT;
+    EXPECT_FALSE(engine::ForwardInputEvent(key, mapping, sink)) << "a key the UI ignores";
+    engine::SetClipboardText("pasted@mail.com");
+    key.key.keysym.sym = SDLK_v;
+    key.key.keysym.mod = KMOD_LCTRL;
+    engine::ForwardInputEvent(key, mapping, sink);
+    key.key.keysym.sym = SDLK_INSERT;
+    key.key.keysym.mod = KMOD_RSHIFT;
+    engine::ForwardInputEvent(key, mapping, sink);
     SDL_Event other{};
     other.type = SDL_JOYAXISMOTION;
     EXPECT_FALSE(engine::ForwardInputEvent(other, mapping, sink));
 
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"down", "move", "up", "wheel -2", "text é",
-                                                     "key " + std::to_string(SDLK_BACKSPACE),
-                                                     "key " + std::to_string(SDLK_m) + " repeat"}));
+                                                     "key " + std::to_string(static_cast<int>(engine::Key::Backspace)),
+                                                     "key " + std::to_string(static_cast<int>(engine::Key::M)) + " repeat",
+                                                     "paste pasted@mail.com", "paste pasted@mail.com"}));
     ASSERT_EQ(sink.points.size(), 3u);
     // The middle of the point under the pointer: half a point is a unit here.
     EXPECT_NEAR(sink.points[0].x, 1, 0.01f);
