@@ -1,6 +1,6 @@
 #include "game/tree/MenuWindow.h"
 
-#include "engine/platform/sdl/Clipboard.h"
+#include "engine/platform/Clipboard.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/GameSettings.h"
 #include "game/tree/SettingsWindow.h"

@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "engine/platform/sdl/Clipboard.h"
+#include "engine/platform/Clipboard.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/platform/PointerSink.h"
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/Screenshot.h"
+#include "engine/platform/sdl/SdlClipboard.h"
 #include "engine/platform/sdl/SdlDrawer.h"
 #include "engine/platform/sdl/SdlRendererInfo.h"
 
@@ -54,12 +55,17 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Open(const std::string& title, i
               (info.name ? info.name : "?") + (w->vsync ? " (vsync)" : ""));
     w->drawer = std::make_unique<SdlDrawer>(w->renderer, std::move(fontPath));
     SetCurrentRendererInfo(QueryRendererInfo(w->renderer));
+    // Copy and paste reach the desktop while the window is open.
+    SetSystemClipboard(&w->clipboard);
     return w;
 }
 
 WindowRenderer::~WindowRenderer() {
     drawer.reset();
-    if (renderer) SetCurrentRendererInfo({});
+    if (renderer) {
+        SetCurrentRendererInfo({});
+        SetSystemClipboard(nullptr);
+    }
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/sdl/SdlClipboard.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/DrawList.h"
 
@@ -51,6 +52,7 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlDrawer> drawer;
+    SdlClipboard clipboard;
     DrawList lastList;
     bool vsync = false;
     bool videoStarted = false;

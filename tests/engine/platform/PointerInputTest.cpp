@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/platform/PointerSink.h"
-#include "engine/platform/sdl/Clipboard.h"
+#include "engine/platform/Clipboard.h"
 #include "engine/platform/sdl/SdlInput.h"
 
 namespace {

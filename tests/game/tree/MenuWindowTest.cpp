@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "engine/platform/sdl/Clipboard.h"
+#include "engine/platform/Clipboard.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/GameSettings.h"
 #include "game/tree/MenuWindow.h"
