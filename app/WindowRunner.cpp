@@ -29,6 +29,9 @@ namespace {
 constexpr double MaxStep = 0.1;
 constexpr double PacedFrame = 1.0 / 60.0;
 constexpr double UnsyncedFrame = 1.0 / 250.0;
+// A minimised or hidden window draws nothing; the game still runs, waking
+// this often (or at the next event) to keep its timers going.
+constexpr int HiddenWakeMs = 100;
 
 constexpr const char* IconFile = "icons/zavrel.svg";
 constexpr float IconSvgSize = 256;  // the SVG's own width and height
@@ -156,6 +159,15 @@ WindowRunResult RunInWindow(engine::Engine& engine, const Options& options, cons
         engine::IPointerSink* sink = engine::GetPointerSink();
         PollEvents(engine, *window, *shown, sink ? *sink : toUi);
         if (engine.QuitRequested()) break;
+        if (!window->Shown()) {
+            SDL_WaitEventTimeout(nullptr, HiddenWakeMs);
+            Uint64 now = SDL_GetPerformanceCounter();
+            engine.Step(std::clamp(static_cast<double>(now - previous) / frequency, 0.0, MaxStep));
+            shown = &FrameList(engine);
+            previous = now;
+            step = PacedFrame;
+            continue;
+        }
         // The canvas scalers fit the drawable, which may have been resized.
         ui.SetScreenSize(window->OutputSize());
         engine.Step(step);

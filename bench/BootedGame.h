@@ -3,11 +3,13 @@
 // temporary data folder; shared by the benchmarks that run the real scene.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Clock.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
@@ -36,6 +38,18 @@ struct TempFolder {
     }
 };
 
+// A new player meets the daily check-in and the tutorial over the main
+// screen; a returning one (past the tutorial, checked in today) lands on the
+// bare main screen.
+enum class Player { New, Returning };
+
+inline void WriteReturningPlayer(const std::filesystem::path& dataDir) {
+    const std::string today = std::to_string(engine::Clock::LocalTicks());
+    std::ofstream(dataDir / "PlayerData.json") << "{\"level\": 2, \"exp\": 134.0, \"money\": 40.13, \"guideState\": 8, "
+                                                  "\"LoginLastTimeTick\": " << today << ", \"dailyCheck_LastTimeTick\": " << today
+                                               << ", \"dailyCheck_NewUserFirstNotAD\": 1, \"dailyCheck_checkDays\": 1}\n";
+}
+
 struct BootedGame {
     static constexpr double frameDt = 1.0 / 60;
 
@@ -47,8 +61,9 @@ struct BootedGame {
 
     // `settleFrames` more after the main screen opened, e.g. past its
     // opening animation.
-    explicit BootedGame(int settleFrames = 1) {
+    explicit BootedGame(int settleFrames = 1, Player player = Player::New) {
         engine::Log::SetEchoToStderr(false);
+        if (player == Player::Returning) WriteReturningPlayer(data.dir);
         engine::SetTextMeasurer(std::make_shared<engine::TtfTextMeasurer>());
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{ZAVREL_ASSETS_DIR, data.dir.string()});
         RegisterGameComponents(engine::ComponentRegistry::Global());

@@ -1,8 +1,13 @@
-// A 300-element screen drawn offscreen: the whole per-frame UI work (layout,
-// draw-list building, drawing) beside the raw blits of the same list alone.
+// A 300-element screen drawn offscreen at 720x1280, beside its floor in the
+// same loop: the same pictures and fills copied by SDL itself, unrotated, at
+// the sizes they are drawn at (BareCopies). Frame and floor take turns, so
+// both see the same machine; `x_floor` is the measured time over the floor's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+
+#include "BareCopies.h"
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -77,27 +82,54 @@ struct Screen {
     }
 };
 
-void BM_Screen300_LayoutAndDraw(benchmark::State& state) {
-    Screen screen;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Times `work` each iteration, then the floor made of the screen's list.
+template <class F>
+void BesideFloor(benchmark::State& state, Screen& screen, F work) {
+    benchgame::BareCopies floor(screen.ui->LastDrawList(), 720, 1280);
+    if (!floor.Ok()) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
+    floor.Draw();
+    double measured = 0, floors = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        work();
+        const Clock::time_point done = Clock::now();
+        floor.Draw();
+        const Clock::time_point copied = Clock::now();
+        state.SetIterationTime(Seconds(done - start));
+        measured += Seconds(done - start);
+        floors += Seconds(copied - done);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fps"] = n / measured;
+    state.counters["floor_ms"] = floors / n * 1000;
+    state.counters["x_floor"] = measured / floors;
+    state.counters["items"] = static_cast<double>(screen.ui->LastDrawList().items.size());
+}
+
+// The frame's UI work: layout run, the list built and drawn.
+void BM_Screen300_LayoutBuildAndDraw(benchmark::State& state) {
+    Screen screen;
+    BesideFloor(state, screen, [&] {
         screen.ui->RunLayout();
         screen.ui->BuildDrawList();
         screen.renderer.Render(screen.ui->LastDrawList());
-    }
-    state.counters["items"] = static_cast<double>(screen.ui->LastDrawList().items.size());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    });
 }
-BENCHMARK(BM_Screen300_LayoutAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Screen300_LayoutBuildAndDraw)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_Screen300_RawBlits(benchmark::State& state) {
+// The same list drawn again by the game's drawer, nothing else.
+void BM_Screen300_DrawOnly(benchmark::State& state) {
     Screen screen;
-    screen.ui->RunLayout();
-    screen.ui->BuildDrawList();
     const engine::DrawList list = screen.ui->LastDrawList();
-    for (auto _ : state) screen.renderer.Render(list);
-    state.counters["items"] = static_cast<double>(list.items.size());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    BesideFloor(state, screen, [&] { screen.renderer.Render(list); });
 }
-BENCHMARK(BM_Screen300_RawBlits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Screen300_DrawOnly)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

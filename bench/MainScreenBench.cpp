@@ -1,79 +1,120 @@
-// One frame of the real main screen drawn offscreen (the frame step, then the
-// frame's draw list drawn at 720x1280), beside its floor: an empty scene
-// stepped and an empty list drawn at the same size. The difference is what
-// the main screen itself costs a frame.
+// A frame of the real main screen drawn offscreen at 720x1280 (the frame
+// step, then its draw list drawn), beside its floor in the same loop: the
+// same pictures copied by SDL itself, unrotated, already at the sizes they
+// are drawn at (BareCopies). Frame and floor take turns, so both see the
+// same machine; `x_floor` is the frame's time over the floor's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include "BareCopies.h"
 #include "BootedGame.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/scene/ScenePath.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
+#include "game/core/GameManager.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr double frameDt = benchgame::BootedGame::frameDt;
 
-// Past the window's opening animation, so the frames timed are the screen
-// as the player sits on it.
-struct BootedGame : benchgame::BootedGame {
-    BootedGame() : benchgame::BootedGame(120) {}
-};
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-void BM_MainScreenFrame(benchmark::State& state) {
-    BootedGame game;
-    if (!game.ok) {
-        state.SkipWithError("the main screen never opened");
-        return;
-    }
+// Past the main screen's opening animation.
+constexpr int settleFrames = 120;
+
+// Times frames of `game` (each with `beforeFrame` untimed first) against
+// the floor made of the list it shows now.
+template <class F>
+void FramesBesideFloor(benchmark::State& state, benchgame::BootedGame& game, F beforeFrame) {
     engine::OffscreenRenderer renderer{720, 1280};
     engine::UISystem& ui = engine::UISystem::Of(*game.engine);
+    // One frame first, so the pictures of the screen are decoded before timing.
+    renderer.Render(ui.LastDrawList());
+    benchgame::BareCopies floor(ui.LastDrawList(), 720, 1280);
+    if (!renderer.Ok() || !floor.Ok()) {
+        state.SkipWithError("no offscreen renderer");
+        return;
+    }
+    floor.Draw();
+    double frames = 0, floors = 0;
     for (auto _ : state) {
+        beforeFrame();
+        Clock::time_point start = Clock::now();
         game.engine->Step(frameDt);
         renderer.Render(ui.LastDrawList());
+        Clock::time_point drawn = Clock::now();
+        floor.Draw();
+        Clock::time_point copied = Clock::now();
+        state.SetIterationTime(Seconds(drawn - start));
+        frames += Seconds(drawn - start);
+        floors += Seconds(copied - drawn);
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["fps"] = n / frames;
+    state.counters["floor_ms"] = floors / n * 1000;
+    state.counters["x_floor"] = frames / floors;
     state.counters["items"] = static_cast<double>(ui.LastDrawList().items.size());
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MainScreenFrame)->Unit(benchmark::kMillisecond);
 
-// The frame split in two: the step alone (updates, tweens, layout, draw-list
-// building), then the same screen's list drawn again without stepping.
-void BM_MainScreenStepOnly(benchmark::State& state) {
-    BootedGame game;
+// The main screen as a returning player lands on it.
+void BM_MainScreenFrame(benchmark::State& state) {
+    benchgame::BootedGame game(settleFrames, benchgame::Player::Returning);
     if (!game.ok) {
         state.SkipWithError("the main screen never opened");
         return;
     }
-    for (auto _ : state) game.engine->Step(frameDt);
+    FramesBesideFloor(state, game, [] {});
 }
-BENCHMARK(BM_MainScreenStepOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainScreenFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_MainScreenDrawOnly(benchmark::State& state) {
-    BootedGame game;
+// A new player's first screen: the daily check-in and the tutorial's mask
+// over the main screen.
+void BM_MainScreenFrameNewPlayer(benchmark::State& state) {
+    benchgame::BootedGame game(settleFrames, benchgame::Player::New);
     if (!game.ok) {
         state.SkipWithError("the main screen never opened");
         return;
     }
-    engine::OffscreenRenderer renderer{720, 1280};
-    const engine::DrawList list = engine::UISystem::Of(*game.engine).LastDrawList();
-    for (auto _ : state) renderer.Render(list);
-    state.counters["items"] = static_cast<double>(list.items.size());
+    FramesBesideFloor(state, game, [] {});
 }
-BENCHMARK(BM_MainScreenDrawOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainScreenFrameNewPlayer)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_EmptyFrameDrawn(benchmark::State& state) {
-    engine::Log::SetEchoToStderr(false);
-    engine::Engine engine;
-    engine::OffscreenRenderer renderer{720, 1280};
-    const engine::DrawList empty; // 720x1280, cleared only
-    for (auto _ : state) {
-        engine.Step(frameDt);
-        renderer.Render(empty);
+// The main screen while it rains: drops, the rainbow and the rain's own
+// taps with their floating texts. A new rain starts (untimed) whenever one
+// ends.
+void BM_RainingFrame(benchmark::State& state) {
+    benchgame::BootedGame game(settleFrames, benchgame::Player::Returning);
+    engine::SceneObject* button = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//btn_rain") : nullptr;
+    engine::SceneObject* rain = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//go_Rain") : nullptr;
+    if (!button || !rain) {
+        state.SkipWithError(game.ok ? "no rain button on the main screen" : "the main screen never opened");
+        return;
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    engine::InputRouter& input = engine::UISystem::Of(*game.engine).Input();
+    auto startRain = [&] {
+        // The closed switch lets the button start the rain at once, without a video.
+        if (GameManager::Instance) GameManager::Instance->isOpen = false;
+        input.ClickCentre(button);
+        // Well into the shower: the drops have filled the screen.
+        game.Frames(90);
+    };
+    startRain();
+    if (!rain->ActiveInHierarchy()) {
+        state.SkipWithError("the rain did not start");
+        return;
+    }
+    FramesBesideFloor(state, game, [&] {
+        if (!rain->ActiveInHierarchy()) {
+            state.PauseTiming();
+            startRain();
+            state.ResumeTiming();
+        }
+    });
 }
-BENCHMARK(BM_EmptyFrameDrawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RainingFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

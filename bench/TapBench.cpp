@@ -1,9 +1,12 @@
-// An accepted tap on the real main screen, beside its floor: the bare save of
-// the player record in the same world. Every accepted tap saves, so the save
-// is most of a tap; the difference is the energy, the floating text and the
-// shake. Both are timed on the wall clock: the save waits on fsync.
+// An accepted tap on the real main screen, beside its floor in the same loop:
+// the bare save of the player record the tap triggers, in the same world,
+// folder and disk. Every accepted tap saves, so the save is most of a tap; the
+// difference is the energy, the floating text and the shake. Tap and save
+// take turns, so both see the same disk; `x_save` is the tap's time over the
+// save's. Both are timed on the wall clock: the save waits on fsync.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "BootedGame.h"
@@ -56,24 +59,36 @@ void BM_AcceptedTap(benchmark::State& state) {
     AcceptEveryTap();
     const double expBefore = TreeMananger::Instance().exp;
     const std::size_t objectsBefore = game.ObjectCount();
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    PlayerMananger& player = PlayerMananger::Instance();
+    double taps = 0, saves = 0;
     int sinceCleanup = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         tree->ClickTree();
+        const Clock::time_point tapped = Clock::now();
+        player.Save();
+        const Clock::time_point saved = Clock::now();
+        state.SetIterationTime(seconds(tapped - start));
+        taps += seconds(tapped - start);
+        saves += seconds(saved - tapped);
         if (++sinceCleanup == tapsPerCleanup) {
-            state.PauseTiming();
             game.Frames(cleanupFrames);
             AcceptEveryTap();
             sinceCleanup = 0;
-            state.ResumeTiming();
         }
     }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["save_us"] = saves / n * 1e6;
+    state.counters["x_save"] = taps / saves;
     game.Frames(cleanupFrames);
     if (TreeMananger::Instance().exp <= expBefore) state.SkipWithError("the taps added no energy");
     // Left over after the last clean-up: 0 unless taps leak objects.
     state.counters["objectsLeft"] =
         static_cast<double>(game.ObjectCount()) - static_cast<double>(objectsBefore);
 }
-BENCHMARK(BM_AcceptedTap)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_AcceptedTap)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_PlayerSaveInGame(benchmark::State& state) {
     BootedGame game;

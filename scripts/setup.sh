@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev postgresql
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev libpng-dev fonts-dejavu-core
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -9,13 +9,27 @@
 
 namespace engine {
 
-// A decoded picture (SVG or PNG). The renderer keeps its own GPU or surface
-// copy keyed by this object; `pixels` is straight (non-premultiplied) RGBA.
+// Where a picture's pixels come from when a renderer first draws it, so a
+// picture costs only its file until then and each renderer decodes it at the
+// size it needs.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    // Straight RGBA, top row first, at exactly `width` x `height` into
+    // `pixels` (`pitch` bytes a row). False when the file cannot be decoded.
+    virtual bool DecodeInto(int width, int height, std::uint8_t* pixels, int pitch) const = 0;
+};
+
+// A picture (SVG or PNG) at its own size in canvas units. Either its pixels
+// are here (`pixels`, straight RGBA, width * height * 4) or `source` decodes
+// them on demand. The renderer keeps its own GPU or surface copy keyed by
+// this object.
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels; // width * height * 4
+    std::vector<std::uint8_t> pixels;
     std::string path;
+    std::shared_ptr<const PictureSource> source;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };

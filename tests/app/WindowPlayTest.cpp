@@ -142,4 +142,50 @@ TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
     EXPECT_FALSE(engine.QuitRequested());
 }
 
+// A hidden window draws nothing and wakes only now and then, yet the game
+// goes on: its time keeps running, and once shown again it draws at its
+// usual pace. Frames are counted against game time, so a slow machine only
+// lowers the count.
+TEST(WindowPlay, AHiddenWindowWaitsInsteadOfDrawingAndTheGameGoesOn) {
+    zavrel::Options options;
+    if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
+    testsupport::GameWorld game;
+    ASSERT_TRUE(game.Boot());
+    engine::Engine& engine = *game.world.engine;
+
+    constexpr double hiddenSeconds = 1.5;
+    int frame = 0;
+    double hiddenAt = -1, shownAt = -1;
+    int hiddenFrames = 0, framesAfter = 0;
+    engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
+        const double now = engine.TimeData().time;
+        SDL_Window* window = GameWindow();
+        if (!window) return;
+        if (++frame == 20) {
+            SDL_HideWindow(window);
+            hiddenAt = now;
+        } else if (hiddenAt >= 0 && shownAt < 0) {
+            ++hiddenFrames;
+            if (now - hiddenAt >= hiddenSeconds) {
+                SDL_ShowWindow(window);
+                shownAt = now;
+            }
+        } else if (shownAt >= 0) {
+            ++framesAfter;
+        }
+    });
+    zavrel::WindowRunResult result;
+    {
+        [[maybe_unused]] testsupport::IgnoreSystemLibraryLeaks systemLibraries;
+        result = zavrel::RunInWindow(engine, options, [&] { return framesAfter >= 30 || engine.TimeData().frameCount > 20000; });
+    }
+
+    EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
+    ASSERT_GE(shownAt, 0) << "the game time ran on while the window was hidden";
+    // Drawing at 60 a second would be 90 frames; waking every 0.1 s is 15, a
+    // few more for the window system's own events.
+    EXPECT_LT(hiddenFrames, 40);
+    EXPECT_GE(framesAfter, 30) << "drawing again once shown";
+}
+
 } // namespace

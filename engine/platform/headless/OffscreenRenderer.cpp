@@ -17,7 +17,8 @@ OffscreenRenderer::OffscreenRenderer(int width, int height, std::string fontPath
         Log::Error(std::string("Cannot draw offscreen: ") + SDL_GetError());
         return;
     }
-    drawer = std::make_unique<SdlDrawer>(renderer, std::move(fontPath));
+    // Pictures and text go straight onto the surface; fills and the rest through the renderer.
+    drawer = std::make_unique<SdlDrawer>(renderer, std::move(fontPath), surface);
 }
 
 OffscreenRenderer::~OffscreenRenderer() {

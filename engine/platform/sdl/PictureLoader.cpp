@@ -125,13 +125,87 @@ SDL_RWops* Reader(const std::string& bytes) { return SDL_RWFromConstMem(bytes.da
     throw std::runtime_error("cannot decode the picture '" + path + "': " + why);
 }
 
+// An SVG's text, rasterised at the size each renderer asks for.
+class SvgSource : public PictureSource {
+public:
+    SvgSource(std::string bytes, std::string path, int naturalWidth, int naturalHeight)
+        : bytes(std::move(bytes)), path(std::move(path)), naturalWidth(naturalWidth), naturalHeight(naturalHeight) {}
+
+    SDL_Surface* Decode(int width, int height) const {
+        if (!(width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide))
+            Fail(path, "asked for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        // The SVG readers leave the stream open.
+        SDL_RWops* in = Reader(bytes);
+        // At its own size exactly as DecodePicture rasterises it, so both give the same pixels.
+        SurfacePtr loaded(width == naturalWidth && height == naturalHeight ? IMG_LoadSVG_RW(in)
+                                                                           : IMG_LoadSizedSVG_RW(in, width, height));
+        SDL_RWclose(in);
+        if (!loaded) Fail(path, IMG_GetError());
+        if (loaded->w <= 0 || loaded->h <= 0) Fail(path, "it has no pixels");
+        if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded.release();
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0);
+        if (!rgba) Fail(path, SDL_GetError());
+        return rgba;
+    }
+
+    bool DecodeInto(int width, int height, std::uint8_t* pixels, int pitch) const override {
+        try {
+            SurfacePtr decoded(Decode(width, height));
+            SurfacePtr out(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32));
+            if (!out) return false;
+            SDL_SetSurfaceBlendMode(decoded.get(), SDL_BLENDMODE_NONE);
+            if (decoded->w == width && decoded->h == height) return SDL_BlitSurface(decoded.get(), nullptr, out.get(), nullptr) == 0;
+            return SDL_BlitScaled(decoded.get(), nullptr, out.get(), nullptr) == 0;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+private:
+    std::string bytes;
+    std::string path;
+    int naturalWidth;
+    int naturalHeight;
+};
+
+// Whether an attribute's value is a plain number of pixels ("120", "120px"):
+// then it is the size the SVG reader gives too.
+bool PlainPixels(std::string_view value) {
+    std::size_t end = 0;
+    while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end]))) ++end;
+    if (end == 0 || end > 5) return false;
+    std::string_view rest = value.substr(end);
+    return rest.empty() || rest == "px";
+}
+
+// The whole-pixel size an SVG rasterises at by itself, when its <svg>
+// element says so plainly; otherwise it is decoded once to find out.
+std::optional<std::pair<int, int>> SvgNaturalSize(const std::string& bytes) {
+    std::size_t open = bytes.find("<svg");
+    if (open == std::string::npos) return std::nullopt;
+    std::size_t close = bytes.find('>', open);
+    if (close == std::string::npos) return std::nullopt;
+    std::string_view tag(bytes.data() + open, close - open);
+    auto width = Attribute(tag, "width");
+    auto height = Attribute(tag, "height");
+    if (!width || !height || !PlainPixels(*width) || !PlainPixels(*height)) return std::nullopt;
+    int w = std::stoi(std::string(*width)), h = std::stoi(std::string(*height));
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return std::pair{w, h};
+}
+
+bool IsSvg(const std::string& bytes, const std::string& path) {
+    SDL_RWops* probe = Reader(bytes);
+    bool svg = EndsWith(path, ".svg") || IMG_isSVG(probe);
+    SDL_RWclose(probe);
+    return svg;
+}
+
 } // namespace
 
 std::shared_ptr<Picture> DecodePicture(const std::string& bytes, const std::string& path, float svgScale) {
     if (bytes.empty()) Fail(path, "the file is empty");
-    SDL_RWops* probe = Reader(bytes);
-    bool svg = EndsWith(path, ".svg") || IMG_isSVG(probe);
-    SDL_RWclose(probe);
+    const bool svg = IsSvg(bytes, path);
 
     SurfacePtr loaded;
     if (svg) {
@@ -174,9 +248,51 @@ std::shared_ptr<Picture> DecodePicture(const std::string& bytes, const std::stri
     return picture;
 }
 
+std::shared_ptr<Picture> LoadPicture(std::string bytes, const std::string& path, float svgScale) {
+    if (bytes.empty()) Fail(path, "the file is empty");
+    if (!IsSvg(bytes, path)) return DecodePicture(bytes, path, svgScale);
+    if (!SvgHasSize(bytes)) Fail(path, "no <svg> element with a width and height or a viewBox");
+    const double scale = svgScale > 0 ? svgScale : 1.0;
+    if (auto size = SvgDeclaredSize(bytes)) CheckSize(path, size->first * scale, size->second * scale);
+    std::optional<std::pair<int, int>> natural = SvgNaturalSize(bytes);
+    if (!natural) {
+        // Units or fractions: the reader's own rounding decides, so ask it.
+        auto decoded = DecodePicture(bytes, path, 1);
+        natural = std::pair{decoded->width, decoded->height};
+    }
+    auto picture = std::make_shared<Picture>();
+    picture->path = path;
+    picture->width = natural->first;
+    picture->height = natural->second;
+    if (std::fabs(scale - 1) > 1e-4) {
+        picture->width = std::max(1, static_cast<int>(std::lround(natural->first * scale)));
+        picture->height = std::max(1, static_cast<int>(std::lround(natural->second * scale)));
+    }
+    picture->source = std::make_shared<SvgSource>(std::move(bytes), path, natural->first, natural->second);
+    return picture;
+}
+
+SDL_Surface* DecodeSurface(const Picture& picture, int width, int height) {
+    if (auto* svg = dynamic_cast<const SvgSource*>(picture.source.get())) return svg->Decode(width, height);
+    if (picture.source) {
+        SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32));
+        if (!out) Fail(picture.path, SDL_GetError());
+        if (!picture.source->DecodeInto(width, height, static_cast<std::uint8_t*>(out->pixels), out->pitch))
+            Fail(picture.path, "its source did not decode");
+        return out.release();
+    }
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+    if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < row * picture.height) return nullptr;
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!out) Fail(picture.path, SDL_GetError());
+    auto* dst = static_cast<std::uint8_t*>(out->pixels);
+    for (int y = 0; y < picture.height; ++y) std::memcpy(dst + static_cast<std::size_t>(y) * out->pitch, picture.pixels.data() + y * row, row);
+    return out.release();
+}
+
 void RegisterPictureLoader(AssetStore& store, float svgScale) {
     store.RegisterLoader<Picture>({".svg", ".png"}, [svgScale](const std::string& bytes, const std::string& path) {
-        return DecodePicture(bytes, path, svgScale);
+        return LoadPicture(bytes, path, svgScale);
     });
 }
 

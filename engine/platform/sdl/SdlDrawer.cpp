@@ -8,15 +8,21 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FillGeometry.h"
+#include "engine/platform/sdl/PictureLoader.h"
+#include "engine/platform/sdl/SoftwareBlit.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 
 namespace engine {
 namespace {
 
 // Text unused this many frames loses its textures; a screen that comes back
-// later lays its text out again.
+// later lays its text out again. Stretched copies of pictures go the same way.
 constexpr std::uint64_t TextKeepFrames = 180;
 constexpr std::uint64_t SweepEveryFrames = 60;
+// How long the canvas's scale must hold before pictures are decoded anew for it.
+constexpr int RasterSettleFrames = 30;
+// Stretched copies kept of one picture: the sizes it sits at on screen.
+constexpr std::size_t MaxScaledCopies = 2;
 
 std::uint8_t Channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -34,16 +40,72 @@ float PixelsPerUnit(const Affine2D& t, float canvasScale) {
     return canvasScale * std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
 }
 
+// Whether `polygon` is the rectangle's four corners in FillPolygon's order.
+bool IsRectangle(const std::vector<Vec2>& polygon) {
+    return polygon.size() == 4 && polygon[0].y == polygon[1].y && polygon[1].x == polygon[2].x &&
+           polygon[2].y == polygon[3].y && polygon[3].x == polygon[0].x && polygon[0].x < polygon[1].x &&
+           polygon[0].y < polygon[3].y;
+}
+
+// Turned by something other than a quarter: no side stays level.
+bool Turned(const Affine2D& t) { return t.a != 0 && t.b != 0 && t.c != 0 && t.d != 0; }
+
+// As SDL_RenderCopyF decides whether a rectangle shows at all.
+bool Overlaps(const SDL_FRect& a, float width, float height) {
+    if (!(a.w > 0 && a.h > 0)) return false;
+    float x0 = std::max(a.x, 0.0f), x1 = std::min(a.x + a.w, width);
+    float y0 = std::max(a.y, 0.0f), y1 = std::min(a.y + a.h, height);
+    return x1 > x0 && y1 > y0;
+}
+
+// Whether the software renderer takes a rectangle's two triangles, (0, 1, 2)
+// and (0, 2, 3), for a level rectangle and copies it instead: its corners
+// then line up exactly (a quarter turn, say), and the copy is what shows.
+bool TakenForLevelRectangle(const Vec2 (&p)[4]) {
+    const int now[3] = {0, 2, 3}, before[3] = {0, 1, 2};
+    auto topLeft = [&](int a, int b, int c) {
+        if (p[a].x <= p[b].x && p[a].y <= p[b].y) return p[a].x <= p[c].x && p[a].y <= p[c].y ? a : c;
+        return p[b].x <= p[c].x && p[b].y <= p[c].y ? b : c;
+    };
+    auto bottomRight = [&](int a, int b, int c) {
+        if (p[a].x >= p[b].x && p[a].y >= p[b].y) return p[a].x >= p[c].x && p[a].y >= p[c].y ? a : c;
+        return p[b].x >= p[c].x && p[b].y >= p[c].y ? b : c;
+    };
+    const int a = topLeft(now[0], now[1], now[2]), b = bottomRight(now[0], now[1], now[2]);
+    auto other = [&](const int (&k)[3]) {
+        for (int i : k) {
+            if (i != a && i != b) return i;
+        }
+        return k[2];
+    };
+    auto square = [&](int c) {
+        return (p[a].x == p[c].x && p[b].y == p[c].y) || (p[a].y == p[c].y && p[b].x == p[c].x);
+    };
+    return square(other(now)) && square(other(before));
+}
+
+bool AllOpaque(const SDL_Surface& rgba) {
+    for (int y = 0; y < rgba.h; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(rgba.pixels) + static_cast<std::ptrdiff_t>(y) * rgba.pitch;
+        for (int x = 0; x < rgba.w; ++x) {
+            if (row[x * 4 + 3] != 255) return false;
+        }
+    }
+    return true;
+}
+
+std::size_t BytesOf(const SDL_Surface* s) { return s ? static_cast<std::size_t>(s->pitch) * s->h : 0; }
+
 } // namespace
 
-SdlDrawer::SdlDrawer(SDL_Renderer* renderer, std::string fontPath) : renderer(renderer), fonts(std::move(fontPath)) {}
+SdlDrawer::SdlDrawer(SDL_Renderer* renderer, std::string fontPath, SDL_Surface* target)
+    : renderer(renderer), target(target && target->format->format == SDL_PIXELFORMAT_ARGB8888 ? target : nullptr),
+      fonts(std::move(fontPath)) {}
 
 SdlDrawer::~SdlDrawer() {
-    for (auto& [key, entry] : pictures) SDL_DestroyTexture(entry.texture);
+    for (auto& [key, entry] : pictures) FreeImage(entry.image);
     for (auto& [key, entry] : texts) {
-        for (SDL_Texture* t : entry.textures) {
-            if (t) SDL_DestroyTexture(t);
-        }
+        for (Image& piece : entry.pieces) FreeImage(piece);
     }
 }
 
@@ -53,17 +115,28 @@ void SdlDrawer::Draw(const DrawList& list, Vec2 outputPixels) {
 
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (!(list.canvasSize.x > 0 && list.canvasSize.y > 0 && viewport.Scale() > 0)) return;
+    const bool drawable = list.canvasSize.x > 0 && list.canvasSize.y > 0 && viewport.Scale() > 0;
+    SDL_Rect clip = drawable ? CanvasPixels(viewport) : SDL_Rect{};
+    // The black of the bars; in memory, where the canvas fills the whole
+    // surface its clear colour below covers every pixel anyway.
+    const bool noBars = clip.x <= 0 && clip.y <= 0 && clip.x + clip.w >= static_cast<int>(outputPixels.x) &&
+                        clip.y + clip.h >= static_cast<int>(outputPixels.y);
+    if (!(target && drawable && noBars)) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+    }
+    rendererQueued = true;
+    if (!drawable) return;
+    UpdateRasterScale();
 
-    SDL_Rect clip = CanvasPixels(viewport);
+    clipX = clip.x, clipY = clip.y, clipW = clip.w, clipH = clip.h;
     SDL_Color clear = ToSdl(list.clearColor);
     SDL_SetRenderDrawColor(renderer, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderFillRect(renderer, &clip);
     // Nothing spills onto the bars.
     SDL_RenderSetClipRect(renderer, &clip);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (target) SDL_SetClipRect(target, &clip);
 
     for (const DrawItem& item : list.items) {
         if (!(item.color.a > 0) && item.kind == DrawItem::Kind::Quad) continue;
@@ -71,53 +144,200 @@ void SdlDrawer::Draw(const DrawList& list, Vec2 outputPixels) {
         else DrawText(item);
     }
     SDL_RenderSetClipRect(renderer, nullptr);
+    if (target) {
+        FlushRenderer();
+        SDL_SetClipRect(target, nullptr);
+    }
     if (frame % SweepEveryFrames == 0) DropUnused();
 }
 
+void SdlDrawer::UpdateRasterScale() {
+    const float scale = viewport.Scale();
+    if (rasterScale <= 0) {
+        rasterScale = scale;
+    } else if (std::fabs(scale - rasterScale) > 1e-4f * rasterScale) {
+        if (++scaleUnsettledFrames >= RasterSettleFrames) {
+            rasterScale = scale;
+            scaleUnsettledFrames = 0;
+        }
+    } else {
+        scaleUnsettledFrames = 0;
+    }
+}
+
+void SdlDrawer::FlushRenderer() {
+    if (target && rendererQueued) SDL_RenderFlush(renderer);
+    rendererQueued = false;
+}
+
 void SdlDrawer::DrawQuad(const DrawItem& item) {
-    SDL_Texture* texture = item.picture ? PictureTexture(item.picture) : nullptr;
-    if (item.picture && !texture) return;
+    Image* image = item.picture ? PictureImage(item.picture) : nullptr;
+    if (item.picture && !image) return;
     std::vector<Vec2> polygon = FillPolygon(item.rect, item.fill);
     if (polygon.size() < 3) return;
-    SubmitFan(texture, polygon, item.transform, item.rect, item.color);
+    SubmitFan(image, polygon, item.transform, item.rect, item.color);
 }
 
-// Whether `polygon` is the rectangle's four corners in FillPolygon's order.
-static bool IsRectangle(const std::vector<Vec2>& polygon) {
-    return polygon.size() == 4 && polygon[0].y == polygon[1].y && polygon[1].x == polygon[2].x &&
-           polygon[2].y == polygon[3].y && polygon[3].x == polygon[0].x && polygon[0].x < polygon[1].x &&
-           polygon[0].y < polygon[3].y;
-}
-
-void SdlDrawer::SubmitFan(SDL_Texture* texture, const std::vector<Vec2>& polygon, const Affine2D& transform,
+void SdlDrawer::SubmitFan(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform,
                           const RectArea& uvRect, Color color) {
     SDL_Color c = ToSdl(color);
     if (c.a == 0) return;
-    // Unturned rectangles (most of a screen, every line of text) take the
-    // renderer's rectangle paths: several times faster in software.
-    if (transform.b == 0 && transform.c == 0 && transform.a > 0 && transform.d > 0 && IsRectangle(polygon)) {
+    const bool rectangle = IsRectangle(polygon);
+    // Unturned rectangles (most of a screen, every line of text) are copies
+    // and fills: several times faster in software than triangles.
+    if (transform.b == 0 && transform.c == 0 && transform.a > 0 && transform.d > 0 && rectangle) {
         bool wholeTexture = polygon[0] == uvRect.min && polygon[2] == uvRect.Max();
-        if (!texture || wholeTexture) {
+        if (!image || wholeTexture) {
             Vec2 topLeft = viewport.CanvasToScreen(transform.Apply(polygon[3]));
             Vec2 bottomRight = viewport.CanvasToScreen(transform.Apply(polygon[1]));
-            SDL_FRect target{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
-            if (!texture) {
+            SDL_FRect rect{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+            if (!image && target) {
+                FillRect(rect, c);
+            } else if (!image) {
                 SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
                 // Opaque needs no blending: a plain fill.
                 if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-                SDL_RenderFillRectF(renderer, &target);
+                SDL_RenderFillRectF(renderer, &rect);
                 if (c.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+                rendererQueued = true;
             } else {
-                SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(texture, c.a);
-                SDL_RenderCopyF(renderer, texture, nullptr, &target);
-                // Geometry takes its colour from the vertices alone.
-                SDL_SetTextureColorMod(texture, 255, 255, 255);
-                SDL_SetTextureAlphaMod(texture, 255);
+                CopyImage(*image, rect, color);
             }
             return;
         }
     }
+    if (image && Turned(transform)) {
+        if (target) {
+            if (rectangle) {
+                Vec2 corners[4];
+                for (int i = 0; i < 4; ++i) corners[i] = viewport.CanvasToScreen(transform.Apply(polygon[i]));
+                if (!TakenForLevelRectangle(corners)) {
+                    BlitTurned(*image, polygon, transform, uvRect, color);
+                    return;
+                }
+            }
+            Geometry(image, polygon, transform, uvRect, color);
+            return;
+        }
+        // One rotated copy, not a triangle list, where the picture shows whole.
+        if (rectangle && polygon[0] == uvRect.min && polygon[2] == uvRect.Max() && CopyTurned(*image, polygon, transform, color))
+            return;
+    }
+    Geometry(image, polygon, transform, uvRect, color);
+}
+
+void SdlDrawer::FillRect(const SDL_FRect& rect, SDL_Color c) {
+    // The software renderer's own rounding: truncated, never thinner than a pixel.
+    SDL_Rect to{static_cast<int>(rect.x), static_cast<int>(rect.y), std::max(static_cast<int>(rect.w), 1),
+                std::max(static_cast<int>(rect.h), 1)};
+    FlushRenderer();
+    if (c.a == 255) SDL_FillRect(target, &to, SDL_MapRGBA(target->format, c.r, c.g, c.b, 255));
+    else FillBlended(*target, {to.x, to.y, to.w, to.h}, {clipX, clipY, clipW, clipH}, {c.r, c.g, c.b, c.a});
+}
+
+void SdlDrawer::CopyImage(Image& image, const SDL_FRect& rect, Color color) {
+    SDL_Color c = ToSdl(color);
+    const bool blend = !(image.opaque && c.a == 255);
+    if (!target) {
+        SDL_Texture* texture = TextureOf(image);
+        if (!texture) return;
+        SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(texture, c.a);
+        SDL_RenderCopyF(renderer, texture, nullptr, &rect);
+        // Geometry takes its colour from the vertices alone.
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    // Where the software renderer would put it: the same truncation to
+    // whole pixels, stretched first when the size differs.
+    if (!image.surface || !Overlaps(rect, static_cast<float>(target->w), static_cast<float>(target->h))) return;
+    SDL_Rect to{static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h)};
+    if (to.w <= 0 || to.h <= 0) return;
+    SDL_Surface* from = to.w == image.width && to.h == image.height
+                            ? image.surface
+                            : const_cast<SDL_Surface*>(ScaledSurface(image, to.w, to.h));
+    if (!from) return;
+    FlushRenderer();
+    Tint tint{c.r, c.g, c.b, c.a};
+    const PixelRect clip{clipX, clipY, clipW, clipH};
+    if (!tint.IsWhite()) {
+        BlitTinted(*from, *target, to.x, to.y, clip, tint, blend);
+    } else if (blend && from->format->format == SDL_PIXELFORMAT_RGBA32) {
+        BlitBlended(*from, *target, to.x, to.y, clip);
+    } else {
+        SDL_SetSurfaceBlendMode(from, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(from, nullptr, target, &to);
+    }
+}
+
+void SdlDrawer::BlitTurned(Image& image, const std::vector<Vec2>& polygon, const Affine2D& transform,
+                           const RectArea& uvRect, Color color) {
+    if (!image.surface) return;
+    FlushRenderer();
+    SDL_Color c = ToSdl(color);
+    const float invW = uvRect.size.x != 0 ? 1.0f / uvRect.size.x : 0;
+    const float invH = uvRect.size.y != 0 ? 1.0f / uvRect.size.y : 0;
+    // Corners as the software renderer takes a triangle's: truncated to whole pixels and texels.
+    auto corner = [&](Vec2 p, PixelPoint& to, PixelPoint& from) {
+        Vec2 pixel = viewport.CanvasToScreen(transform.Apply(p));
+        to = {static_cast<int>(pixel.x), static_cast<int>(pixel.y)};
+        float u = (p.x - uvRect.min.x) * invW;
+        float v = 1.0f - (p.y - uvRect.min.y) * invH;
+        from = {static_cast<int>(u * static_cast<float>(image.width)), static_cast<int>(v * static_cast<float>(image.height))};
+    };
+    PixelPoint firstTo, firstFrom, prevTo, prevFrom;
+    corner(polygon[0], firstTo, firstFrom);
+    corner(polygon[1], prevTo, prevFrom);
+    const PixelRect clip{clipX, clipY, clipW, clipH};
+    const Tint tint{c.r, c.g, c.b, c.a};
+    for (std::size_t i = 2; i < polygon.size(); ++i) {
+        PixelPoint to, from;
+        corner(polygon[i], to, from);
+        const PixelPoint dst[3] = {firstTo, prevTo, to};
+        const PixelPoint src[3] = {firstFrom, prevFrom, from};
+        BlitTriangle(*image.surface, src, *target, dst, clip, tint);
+        prevTo = to;
+        prevFrom = from;
+    }
+}
+
+bool SdlDrawer::CopyTurned(Image& image, const std::vector<Vec2>& polygon, const Affine2D& transform, Color color) {
+    SDL_Texture* texture = TextureOf(image);
+    if (!texture) return false;
+    // Local y runs up: corner 3 is the picture's top left, 1 its bottom right.
+    Vec2 p0 = viewport.CanvasToScreen(transform.Apply(polygon[0]));
+    Vec2 p1 = viewport.CanvasToScreen(transform.Apply(polygon[1]));
+    Vec2 p3 = viewport.CanvasToScreen(transform.Apply(polygon[3]));
+    Vec2 across = p1 - p0, down = p0 - p3;
+    float w = std::sqrt(across.x * across.x + across.y * across.y);
+    float h = std::sqrt(down.x * down.x + down.y * down.y);
+    if (!(w > 0 && h > 0)) return true;
+    // A skewed picture is no rotated rectangle.
+    if (std::fabs(across.x * down.x + across.y * down.y) > 1e-3f * w * h) return false;
+    const bool mirrored = across.x * down.y - across.y * down.x < 0;
+    if (mirrored) across = across * -1.0f;
+    double angle = std::atan2(across.y, across.x) * 180.0 / 3.14159265358979323846;
+    Vec2 centre = (p1 + p3) * 0.5f;
+    SDL_FRect rect{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    SDL_Color c = ToSdl(color);
+    SDL_SetTextureBlendMode(texture, image.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(texture, c.a);
+    SDL_RenderCopyExF(renderer, texture, nullptr, &rect, angle, nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
+void SdlDrawer::Geometry(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform,
+                         const RectArea& uvRect, Color color) {
+    SDL_Texture* texture = image ? TextureOf(*image) : nullptr;
+    if (image && !texture) return;
+    SDL_Color c = ToSdl(color);
     vertices.clear();
     indices.clear();
     float invW = uvRect.size.x != 0 ? 1.0f / uvRect.size.x : 0;
@@ -138,33 +358,124 @@ void SdlDrawer::SubmitFan(SDL_Texture* texture, const std::vector<Vec2>& polygon
     }
     SDL_RenderGeometry(renderer, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                        static_cast<int>(indices.size()));
+    rendererQueued = true;
 }
 
-SDL_Texture* SdlDrawer::PictureTexture(const std::shared_ptr<const Picture>& picture) {
+SdlDrawer::Image* SdlDrawer::PictureImage(const std::shared_ptr<const Picture>& picture) {
     auto it = pictures.find(picture.get());
-    if (it != pictures.end()) {
-        // A live owner means the very same picture; an expired one means a
-        // new picture at a reused address.
-        if (!it->second.owner.expired()) return it->second.texture;
-        SDL_DestroyTexture(it->second.texture);
+    // A live owner means the very same picture; an expired one means a new
+    // picture at a reused address.
+    if (it != pictures.end() && it->second.owner.expired()) {
+        FreeImage(it->second.image);
         pictures.erase(it);
+        it = pictures.end();
     }
-    if (picture->width <= 0 || picture->height <= 0 ||
-        picture->pixels.size() < static_cast<std::size_t>(picture->width) * picture->height * 4)
-        return nullptr;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture->pixels.data()),
-                                                              picture->width, picture->height, 32,
-                                                              picture->width * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* texture = surface ? SDL_CreateTextureFromSurface(renderer, surface) : nullptr;
-    if (surface) SDL_FreeSurface(surface);
-    if (!texture) {
-        Log::Warning("Cannot make a texture of '" + picture->path + "': " + SDL_GetError());
+    // A file is decoded at the size it is shown at; pixels in memory are what they are.
+    int width = picture->width, height = picture->height;
+    if (picture->source) {
+        const float scale = std::min({rasterScale > 0 ? rasterScale : 1.0f,
+                                      static_cast<float>(MaxPictureSide) / std::max(1, picture->width),
+                                      static_cast<float>(MaxPictureSide) / std::max(1, picture->height)});
+        width = std::max(1, static_cast<int>(std::lround(picture->width * scale)));
+        height = std::max(1, static_cast<int>(std::lround(picture->height * scale)));
+    }
+    if (picture->width <= 0 || picture->height <= 0) return nullptr;
+    if (it != pictures.end()) {
+        PictureEntry& entry = it->second;
+        if (entry.failed) return nullptr;
+        if (entry.wantedWidth == width && entry.wantedHeight == height) return &entry.image;
+        // The screen's scale moved on: decoded again for it below.
+        FreeImage(entry.image);
+    }
+    SDL_Surface* rgba = nullptr;
+    std::string failure;
+    try {
+        rgba = DecodeSurface(*picture, width, height);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!rgba && failure.empty() && !picture->source) return nullptr; // too few pixels in memory: nothing to show
+    PictureEntry& entry = pictures[picture.get()];
+    entry.owner = picture;
+    entry.wantedWidth = width;
+    entry.wantedHeight = height;
+    if (!rgba || !MakeImage(entry.image, rgba, true)) {
+        if (failure.empty()) failure = SDL_GetError();
+        Log::Warning("Cannot draw the picture '" + picture->path + "': " + failure);
+        entry.failed = true;
         return nullptr;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    pictures[picture.get()] = {picture, texture};
-    return texture;
+    entry.failed = false;
+    return &entry.image;
+}
+
+bool SdlDrawer::MakeImage(Image& image, SDL_Surface* pixels, bool mayBeOpaque) {
+    image.width = pixels->w;
+    image.height = pixels->h;
+    image.opaque = mayBeOpaque && pixels->format->format == SDL_PIXELFORMAT_RGBA32 && AllOpaque(*pixels);
+    if (target) {
+        // Opaque pictures copy straight across in the target's own format.
+        if (image.opaque) {
+            SDL_Surface* same = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+            if (same) {
+                SDL_FreeSurface(pixels);
+                pixels = same;
+            }
+        }
+        SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_BLEND);
+        image.surface = pixels;
+        return true;
+    }
+    image.texture = SDL_CreateTextureFromSurface(renderer, pixels);
+    SDL_FreeSurface(pixels);
+    if (!image.texture) return false;
+    SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeLinear);
+    return true;
+}
+
+void SdlDrawer::FreeImage(Image& image) {
+    if (image.texture) SDL_DestroyTexture(image.texture);
+    if (image.surface) SDL_FreeSurface(image.surface);
+    for (Image::Scaled& s : image.scaled) SDL_FreeSurface(s.surface);
+    image = Image{};
+}
+
+SDL_Texture* SdlDrawer::TextureOf(Image& image) {
+    if (!image.texture && image.surface) {
+        image.texture = SDL_CreateTextureFromSurface(renderer, image.surface);
+        if (!image.texture) return nullptr;
+        SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeLinear);
+    }
+    return image.texture;
+}
+
+const SDL_Surface* SdlDrawer::ScaledSurface(Image& image, int width, int height) {
+    for (Image::Scaled& s : image.scaled) {
+        if (s.width == width && s.height == height) {
+            s.lastFrame = frame;
+            return s.surface;
+        }
+    }
+    // The renderer's own linear stretch, made once and kept while it is
+    // drawn. A picture growing or shrinking in a tween takes a new size every
+    // frame: the oldest copy gives way, so it costs a stretch a frame (as the
+    // renderer itself would) and never a pile of copies.
+    if (image.scaled.size() >= MaxScaledCopies) {
+        auto oldest = std::min_element(image.scaled.begin(), image.scaled.end(),
+                                       [](const Image::Scaled& a, const Image::Scaled& b) { return a.lastFrame < b.lastFrame; });
+        SDL_FreeSurface(oldest->surface);
+        image.scaled.erase(oldest);
+    }
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, image.surface->format->format);
+    if (!scaled) return nullptr;
+    if (SDL_SoftStretchLinear(image.surface, nullptr, scaled, nullptr) != 0) {
+        SDL_FreeSurface(scaled);
+        return nullptr;
+    }
+    image.scaled.push_back({width, height, scaled, frame});
+    return scaled;
 }
 
 void SdlDrawer::DrawText(const DrawItem& item) {
@@ -197,20 +508,20 @@ void SdlDrawer::DrawText(const DrawItem& item) {
 
     std::vector<Vec2> quad(4);
     for (std::size_t i = 0; i < layout.pieces.size(); ++i) {
-        SDL_Texture* texture = entry->textures[i];
-        if (!texture) continue;
-        const TextLayout::Piece& piece = layout.pieces[i];
-        float lineWidth = layout.lineWidths[piece.line] / k;
+        Image& piece = entry->pieces[i];
+        if (!piece.surface && !piece.texture) continue;
+        const TextLayout::Piece& laid = layout.pieces[i];
+        float lineWidth = layout.lineWidths[laid.line] / k;
         float left = column == 0 ? r.min.x : column == 1 ? r.Center().x - lineWidth * 0.5f : r.Max().x - lineWidth;
-        float x0 = left + piece.x / k;
-        float y1 = top - piece.line * layout.lineSkip / k;
+        float x0 = left + laid.x / k;
+        float y1 = top - laid.line * layout.lineSkip / k;
         Vec2 size = entry->sizes[i] * (1.0f / k);
         RectArea area{{x0, y1 - size.y}, size};
         quad[0] = area.min;
         quad[1] = {area.Max().x, area.min.y};
         quad[2] = area.Max();
         quad[3] = {area.min.x, area.Max().y};
-        SubmitFan(texture, quad, item.transform, area, item.runs[static_cast<std::size_t>(piece.run)].color);
+        SubmitFan(&piece, quad, item.transform, area, item.runs[static_cast<std::size_t>(laid.run)].color);
     }
 }
 
@@ -241,47 +552,64 @@ SdlDrawer::TextEntry* SdlDrawer::LaidOutText(const DrawItem& item, int pixelSize
     entry.lastFrame = frame;
     // White glyphs; each run's colour is applied when drawing, so a colour
     // tween does not lay the text out again.
-    for (const TextLayout::Piece& piece : entry.layout.pieces) {
-        SDL_Texture* texture = nullptr;
-        Vec2 size;
-        bool blank = piece.text.find_first_not_of(" \t") == std::string::npos;
-        if (!blank) {
-            SDL_Surface* surface = TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
-            if (surface) {
-                texture = SDL_CreateTextureFromSurface(renderer, surface);
-                size = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
-                SDL_FreeSurface(surface);
-            }
-            if (texture) {
-                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-            }
-        }
-        entry.textures.push_back(texture);
-        entry.sizes.push_back(size);
+    entry.pieces.resize(entry.layout.pieces.size());
+    entry.sizes.resize(entry.layout.pieces.size());
+    for (std::size_t i = 0; i < entry.layout.pieces.size(); ++i) {
+        const TextLayout::Piece& piece = entry.layout.pieces[i];
+        if (piece.text.find_first_not_of(" \t") == std::string::npos) continue;
+        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, piece.text.c_str(), SDL_Color{255, 255, 255, 255});
+        if (!surface) continue;
+        entry.sizes[i] = {static_cast<float>(surface->w), static_cast<float>(surface->h)};
+        if (!MakeImage(entry.pieces[i], surface, false)) entry.pieces[i] = Image{};
     }
     return &texts.emplace(key, std::move(entry)).first->second;
 }
 
 void SdlDrawer::DropUnused() {
+    auto sweepScaled = [this](Image& image) {
+        std::erase_if(image.scaled, [this](const Image::Scaled& s) {
+            if (frame - s.lastFrame <= TextKeepFrames) return false;
+            SDL_FreeSurface(s.surface);
+            return true;
+        });
+    };
     for (auto it = pictures.begin(); it != pictures.end();) {
         if (it->second.owner.expired()) {
-            SDL_DestroyTexture(it->second.texture);
+            FreeImage(it->second.image);
             it = pictures.erase(it);
         } else {
+            sweepScaled(it->second.image);
             ++it;
         }
     }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > TextKeepFrames) {
-            for (SDL_Texture* t : it->second.textures) {
-                if (t) SDL_DestroyTexture(t);
-            }
+            for (Image& piece : it->second.pieces) FreeImage(piece);
             it = texts.erase(it);
         } else {
+            for (Image& piece : it->second.pieces) sweepScaled(piece);
             ++it;
         }
     }
+}
+
+std::size_t SdlDrawer::CachedPixelBytes() const {
+    auto bytes = [](const Image& image) {
+        std::size_t total = BytesOf(image.surface);
+        if (image.texture) {
+            int w = 0, h = 0;
+            SDL_QueryTexture(image.texture, nullptr, nullptr, &w, &h);
+            total += static_cast<std::size_t>(w) * h * 4;
+        }
+        for (const Image::Scaled& s : image.scaled) total += BytesOf(s.surface);
+        return total;
+    };
+    std::size_t total = 0;
+    for (const auto& [key, entry] : pictures) total += bytes(entry.image);
+    for (const auto& [key, entry] : texts) {
+        for (const Image& piece : entry.pieces) total += bytes(piece);
+    }
+    return total;
 }
 
 } // namespace engine

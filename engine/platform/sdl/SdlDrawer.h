@@ -11,18 +11,29 @@
 #include "engine/ui/DrawList.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_FRect;
+struct SDL_Color;
 
 namespace engine {
 
 // Draws a DrawList with an SDL_Renderer; the window and the offscreen
-// renderer share it so both show a list the same way. Textures of pictures
-// and of laid-out text are kept between frames and dropped once unused.
+// renderer share it so both show a list the same way. Pictures are decoded
+// when first drawn, at the size the screen shows them, and kept (one copy
+// per picture, however many images show it) until the picture is dropped;
+// laid-out text is kept until unused for a while.
+//
+// Given the surface a software renderer draws into, pictures and text go
+// straight onto it with the same pixels SDL's software paths would give,
+// at a fraction of their cost; otherwise everything goes through the
+// renderer, rotated pictures as one rotated copy each.
 class SdlDrawer {
 public:
-    // Empty `fontPath`: DefaultFontPath(). The renderer must outlive the drawer.
-    SdlDrawer(SDL_Renderer* renderer, std::string fontPath = {});
+    // Empty `fontPath`: DefaultFontPath(). The renderer (and `target`) must
+    // outlive the drawer.
+    SdlDrawer(SDL_Renderer* renderer, std::string fontPath = {}, SDL_Surface* target = nullptr);
     ~SdlDrawer();
     SdlDrawer(const SdlDrawer&) = delete;
     SdlDrawer& operator=(const SdlDrawer&) = delete;
@@ -34,29 +45,63 @@ public:
 
     std::size_t CachedPictureCount() const { return pictures.size(); }
     std::size_t CachedTextCount() const { return texts.size(); }
+    // Pixels held for pictures and text, all copies counted.
+    std::size_t CachedPixelBytes() const;
 
 private:
+    // What one picture or piece of text is drawn from: a surface when
+    // drawing straight onto the target, else a texture (made from the
+    // surface on demand for the renderer's own paths).
+    struct Image {
+        struct Scaled {
+            int width = 0, height = 0;
+            SDL_Surface* surface = nullptr;
+            std::uint64_t lastFrame = 0;
+        };
+        SDL_Surface* surface = nullptr;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+        bool opaque = false;
+        std::vector<Scaled> scaled; // stretched copies at the sizes drawn
+    };
     struct PictureEntry {
         std::weak_ptr<const Picture> owner;
-        SDL_Texture* texture = nullptr;
+        Image image;
+        int wantedWidth = 0, wantedHeight = 0; // what it was decoded for
+        bool failed = false;
     };
     struct TextEntry {
         TextLayout layout;
-        std::vector<SDL_Texture*> textures; // one per piece; null for blank ones
+        std::vector<Image> pieces; // one per piece; without pixels for blank ones
         std::vector<Vec2> sizes;
         std::uint64_t lastFrame = 0;
     };
 
     void DrawQuad(const DrawItem& item);
     void DrawText(const DrawItem& item);
-    SDL_Texture* PictureTexture(const std::shared_ptr<const Picture>& picture);
+    Image* PictureImage(const std::shared_ptr<const Picture>& picture);
+    bool MakeImage(Image& image, SDL_Surface* rgba, bool mayBeOpaque);
+    void FreeImage(Image& image);
+    SDL_Texture* TextureOf(Image& image);
+    const SDL_Surface* ScaledSurface(Image& image, int width, int height);
     TextEntry* LaidOutText(const DrawItem& item, int pixelSize, float wrapPixels);
     // Draws `polygon` (local units) as a fan; UVs span `uvRect`, v down from its top.
-    void SubmitFan(SDL_Texture* texture, const std::vector<Vec2>& polygon, const Affine2D& transform,
-                   const RectArea& uvRect, Color color);
+    void SubmitFan(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform, const RectArea& uvRect,
+                   Color color);
+    void CopyImage(Image& image, const SDL_FRect& target, Color color);
+    void FillRect(const SDL_FRect& rect, SDL_Color color);
+    void BlitTurned(Image& image, const std::vector<Vec2>& polygon, const Affine2D& transform, const RectArea& uvRect,
+                    Color color);
+    bool CopyTurned(Image& image, const std::vector<Vec2>& polygon, const Affine2D& transform, Color color);
+    void Geometry(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform, const RectArea& uvRect,
+                  Color color);
+    // Before writing to the target directly: what the renderer has queued lands first.
+    void FlushRenderer();
+    void UpdateRasterScale();
     void DropUnused();
 
     SDL_Renderer* renderer;
+    SDL_Surface* target;
     FontCache fonts;
     CanvasViewport viewport;
     std::unordered_map<const Picture*, PictureEntry> pictures;
@@ -65,6 +110,12 @@ private:
     std::vector<int> indices;
     std::string keyScratch;
     std::uint64_t frame = 0;
+    bool rendererQueued = false;
+    int clipX = 0, clipY = 0, clipW = 0, clipH = 0;
+    // Canvas pixels per unit the pictures are decoded for; follows the
+    // viewport once it has stayed put a moment (a window being resized).
+    float rasterScale = 0;
+    int scaleUnsettledFrames = 0;
 };
 
 } // namespace engine

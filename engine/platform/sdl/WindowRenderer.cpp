@@ -113,6 +113,10 @@ bool WindowRenderer::SetFullScreen(bool on) {
 
 bool WindowRenderer::IsFullScreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
+bool WindowRenderer::Shown() const {
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 void WindowRenderer::SetIcon(const Picture& picture) {
     const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
     if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < bytes) return;

@@ -43,6 +43,8 @@ public:
     // back to the window it was. False (logged) when the system refuses.
     bool SetFullScreen(bool on);
     bool IsFullScreen() const;
+    // Whether anything drawn could be seen: not minimised, not hidden.
+    bool Shown() const;
     // What the window system shows for the window (title bar, task switcher).
     void SetIcon(const Picture& picture);
 

@@ -1,5 +1,6 @@
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -210,6 +211,39 @@ TEST_F(Offscreen, ANewPictureIsNeverShownWithAnOldOnesTexture) {
     list.items[0].picture.reset();
     for (int i = 0; i < 60; ++i) renderer.Render(list);
     EXPECT_EQ(renderer.Drawer().CachedPictureCount(), 0u) << "textures of dropped pictures are freed";
+}
+
+// A picture costs its file until drawn, then one decoded copy however many
+// items show it; one growing in a tween is stretched anew each frame rather
+// than leaving a copy at every size it passed through.
+TEST_F(Offscreen, APictureIsDecodedOnceForAllItsUsersAndAGrowingOneKeepsNoPileOfCopies) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                            "<rect width='40' height='30' fill='#ff0000'/></svg>";
+    std::shared_ptr<engine::Picture> picture = engine::LoadPicture(svg, "red.svg");
+    ASSERT_TRUE(picture->pixels.empty()) << "nothing decoded before it is drawn";
+    const std::size_t decoded = 40u * 30u * 4u;
+
+    auto list = Scene();
+    for (float x : {-200.0f, 0.0f, 200.0f}) {
+        list.items.push_back(Box({x, 0}, {40, 30}, Color::White()));
+        list.items.back().picture = picture;
+    }
+    renderer.Render(list);
+    EXPECT_EQ(renderer.Drawer().CachedPictureCount(), 1u);
+    EXPECT_EQ(renderer.Drawer().CachedPixelBytes(), decoded) << "one copy for three items";
+    for (float x : {-200.0f, 0.0f, 200.0f}) EXPECT_TRUE(Near(At(x, 0), Red)) << x;
+
+    list.items.resize(1);
+    std::size_t most = 0;
+    for (int frame = 1; frame <= 40; ++frame) {
+        list.items[0] = Box({0, 0}, {40, 30}, Color::White(), 0, {1 + 0.1f * frame, 1 + 0.1f * frame});
+        list.items[0].picture = picture;
+        renderer.Render(list);
+        ASSERT_TRUE(Near(At(0, 0), Red)) << "frame " << frame;
+        most = std::max(most, renderer.Drawer().CachedPixelBytes());
+    }
+    // The decoded copy and at most two stretched ones, each at most the last size.
+    EXPECT_LE(most, decoded * (1 + 2 * 5 * 5));
 }
 
 TEST(OffscreenLetterbox, BarsAreBlackAndTheCanvasKeepsItsShape) {

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/assets/AssetStore.h"
@@ -14,6 +15,17 @@ Rgba PixelOf(const engine::Picture& p, int x, int y) {
     const std::uint8_t* q = p.pixels.data() + (static_cast<std::size_t>(y) * p.width + x) * 4;
     return {q[0], q[1], q[2], q[3]};
 }
+
+// A picture's pixels as a renderer gets them, at its own size.
+struct Decoded {
+    SDL_Surface* surface = nullptr;
+    explicit Decoded(const engine::Picture& p) : surface(engine::DecodeSurface(p, p.width, p.height)) {}
+    ~Decoded() { SDL_FreeSurface(surface); }
+    Rgba At(int x, int y) const {
+        const auto* q = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+        return {q[0], q[1], q[2], q[3]};
+    }
+};
 
 class PictureLoading : public ::testing::Test {
 protected:
@@ -51,16 +63,23 @@ TEST_F(PictureLoading, SvgIsRasterisedAtItsSizeTimesTheScale) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->width, 40);
     EXPECT_EQ(p->height, 20);
-    EXPECT_EQ(PixelOf(*p, 5, 10), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(PixelOf(*p, 35, 10), (Rgba{0, 0, 255, 255}));
+    EXPECT_TRUE(p->pixels.empty()) << "an SVG waits to be drawn before it is decoded";
+    Decoded pixels(*p);
+    ASSERT_NE(pixels.surface, nullptr);
+    ASSERT_EQ(pixels.surface->w, 40);
+    EXPECT_EQ(pixels.At(5, 10), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixels.At(35, 10), (Rgba{0, 0, 255, 255}));
 
     engine::RegisterPictureLoader(store, 2.5f);
     auto sharp = store.Load<engine::Picture>("badge");
     ASSERT_NE(sharp, nullptr);
     EXPECT_EQ(sharp->width, 100);
     EXPECT_EQ(sharp->height, 50);
-    EXPECT_EQ(PixelOf(*sharp, 10, 25), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(PixelOf(*sharp, 90, 25), (Rgba{0, 0, 255, 255}));
+    Decoded sharpPixels(*sharp);
+    ASSERT_NE(sharpPixels.surface, nullptr);
+    ASSERT_EQ(sharpPixels.surface->w, 100);
+    EXPECT_EQ(sharpPixels.At(10, 25), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(sharpPixels.At(90, 25), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(PictureLoading, BrokenOrMissingFilesGiveNothing) {
