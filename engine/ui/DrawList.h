@@ -61,6 +61,9 @@ struct DrawItem {
     Color color;                        // multiplied with the picture, or the text's base colour
     std::shared_ptr<const Picture> picture; // null: a solid colour
     FillSpec fill;
+    // Under a mask: only what falls inside `clip` (an upright canvas box) shows.
+    bool clipped = false;
+    RectArea clip;
     // Text only.
     std::vector<TextRun> runs;
     float fontSize = 24;

@@ -3,9 +3,9 @@
 
 namespace engine {
 
-// Graphics below this object catch the pointer only inside its rectangle
-// (taken as the upright box around it on the canvas), and those wholly
-// outside it are not drawn.
+// Graphics below this object catch the pointer and show only inside its
+// rectangle (taken as the upright box around it on the canvas): what crosses
+// the edge is cut there, and what lies wholly outside is not drawn.
 class RectMask : public Component {
 public:
     void Fields(FieldBinder&) override {}

@@ -210,12 +210,17 @@ void UISystem::BuildDrawList() {
         std::size_t first = drawList.items.size();
         entry.graphic->AddDrawItems(entry.world, drawList.items);
         if (!entry.clipped) continue;
+        // Wholly outside: not drawn at all; across the edge: cut there.
         auto begin = drawList.items.begin() + static_cast<std::ptrdiff_t>(first);
         drawList.items.erase(std::remove_if(begin, drawList.items.end(),
                                             [&](const DrawItem& item) {
                                                 return !Overlaps(BoxOf(item.transform, item.rect), entry.clip);
                                             }),
                              drawList.items.end());
+        for (auto it = drawList.items.begin() + static_cast<std::ptrdiff_t>(first); it != drawList.items.end(); ++it) {
+            it->clipped = true;
+            it->clip = entry.clip;
+        }
     }
     drawListReady.Invoke(drawList);
 }

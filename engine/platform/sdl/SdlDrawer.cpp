@@ -34,6 +34,14 @@ SDL_Rect CanvasPixels(const CanvasViewport& viewport) {
     return {x, y, static_cast<int>(std::lround(bottomRight.x)) - x, static_cast<int>(std::lround(bottomRight.y)) - y};
 }
 
+// The pixels of an upright canvas box, rounded as the canvas's own edges are.
+SDL_Rect BoxPixels(const CanvasViewport& viewport, const RectArea& box) {
+    Vec2 topLeft = viewport.CanvasToScreen({box.min.x, box.Max().y});
+    Vec2 bottomRight = viewport.CanvasToScreen({box.Max().x, box.min.y});
+    int x = static_cast<int>(std::lround(topLeft.x)), y = static_cast<int>(std::lround(topLeft.y));
+    return {x, y, static_cast<int>(std::lround(bottomRight.x)) - x, static_cast<int>(std::lround(bottomRight.y)) - y};
+}
+
 SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
 float PixelsPerUnit(const Affine2D& t, float canvasScale) {
@@ -138,8 +146,19 @@ void SdlDrawer::Draw(const DrawList& list, Vec2 outputPixels) {
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     if (target) SDL_SetClipRect(target, &clip);
 
+    SDL_Rect current = clip;
     for (const DrawItem& item : list.items) {
         if (!(item.color.a > 0) && item.kind == DrawItem::Kind::Quad) continue;
+        // A mask cuts what crosses its edge.
+        SDL_Rect wanted = clip;
+        if (item.clipped) {
+            SDL_Rect box = BoxPixels(viewport, item.clip);
+            if (!SDL_IntersectRect(&clip, &box, &wanted)) continue;
+        }
+        if (!SDL_RectEquals(&wanted, &current)) {
+            SetClip(wanted);
+            current = wanted;
+        }
         if (item.kind == DrawItem::Kind::Quad) DrawQuad(item);
         else DrawText(item);
     }
@@ -163,6 +182,14 @@ void SdlDrawer::UpdateRasterScale() {
     } else {
         scaleUnsettledFrames = 0;
     }
+}
+
+void SdlDrawer::SetClip(const SDL_Rect& clip) {
+    // What the renderer has queued was meant for the old clip.
+    FlushRenderer();
+    SDL_RenderSetClipRect(renderer, &clip);
+    if (target) SDL_SetClipRect(target, &clip);
+    clipX = clip.x, clipY = clip.y, clipW = clip.w, clipH = clip.h;
 }
 
 void SdlDrawer::FlushRenderer() {

@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/DrawList.h"
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -97,6 +98,8 @@ private:
                   Color color);
     // Before writing to the target directly: what the renderer has queued lands first.
     void FlushRenderer();
+    // Drawing from now on stays inside `clip` (pixels).
+    void SetClip(const SDL_Rect& clip);
     void UpdateRasterScale();
     void DropUnused();
 

@@ -123,6 +123,30 @@ TEST_F(Offscreen, RotationAndScaleMoveTheCorners) {
     EXPECT_TRUE(Near(At(150 + 30, 0), Black));
 }
 
+TEST_F(Offscreen, AClippedItemShowsOnlyInsideItsClip) {
+    auto list = Scene();
+    // Under a mask from x -50 to 50, y -50 to 50: a plain box, a turned one
+    // and a line of text, each across the mask's edge.
+    const engine::RectArea mask{{-50, -50}, {100, 100}};
+    auto clipped = [&](DrawItem item) {
+        item.clipped = true;
+        item.clip = mask;
+        return item;
+    };
+    list.items.push_back(clipped(Box({50, 0}, {60, 40}, {1, 0, 0, 1})));
+    list.items.push_back(clipped(Box({0, 50}, {40, 60}, {0, 0, 1, 1}, 45)));
+    list.items.push_back(Box({-100, 0}, {40, 40}, {0, 1, 0, 1}));  // no clip after clipped ones
+    list.items.push_back(clipped(Box({300, 300}, {40, 40}, {1, 1, 1, 1})));  // wholly outside
+    renderer.Render(list);
+
+    EXPECT_TRUE(Near(At(40, 0), Red));
+    EXPECT_TRUE(Near(At(60, 0), Black)) << "cut at the mask's edge";
+    EXPECT_TRUE(Near(At(0, 40), Blue));
+    EXPECT_TRUE(Near(At(0, 60), Black));
+    EXPECT_TRUE(Near(At(-100, 0), Green)) << "the clip ends with the clipped items";
+    EXPECT_TRUE(Near(At(300, 300), Black));
+}
+
 TEST_F(Offscreen, AlphaBlendsWithWhatIsBelow) {
     auto list = Scene({1, 1, 1, 1});
     list.items.push_back(Box({-100, 0}, {100, 100}, {0, 0, 0, 0.5f}));

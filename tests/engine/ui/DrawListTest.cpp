@@ -136,14 +136,23 @@ TEST_F(DrawListTest, TextItemsCarryRunsAndSettings) {
     EXPECT_EQ(item.runs[2].color, (Color{1, 1, 1, 0.5f}));
 }
 
-TEST_F(DrawListTest, AMaskDropsWhatLiesWhollyOutsideIt) {
+TEST_F(DrawListTest, AMaskClipsWhatItCoversAndDropsWhatLiesWhollyOutsideIt) {
     SceneObject* view = Node("view", {0, 0}, {200, 200});
     view->AddComponent<engine::RectMask>();
     AddImage("inside", {0, 0}, {50, 50}, Color::White(), view);
     AddImage("straddling", {100, 0}, {50, 50}, Color::White(), view);
     AddImage("outside", {0, 300}, {50, 50}, Color::White(), view);
+    AddImage("unmasked", {0, 300}, {50, 50});
     Frame();
-    EXPECT_EQ(ui.LastDrawList().items.size(), 2u);
+    const auto& items = ui.LastDrawList().items;
+    ASSERT_EQ(items.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(items[i].clipped);
+        EXPECT_EQ(items[i].clip.min, (Vec2{-100, -100}));
+        EXPECT_EQ(items[i].clip.size, (Vec2{200, 200}));
+    }
+    EXPECT_FALSE(items[2].clipped);
     EXPECT_EQ(HitName({110, 0}), "") << "the part of it outside the mask does not catch the pointer";
     EXPECT_EQ(HitName({90, 0}), "straddling");
 }
