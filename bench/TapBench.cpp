@@ -3,10 +3,13 @@
 // folder and disk. Every accepted tap saves, so the save is most of a tap; the
 // difference is the energy, the floating text and the shake. Tap and save
 // take turns, so both see the same disk; `x_save` is the tap's time over the
-// save's. Both are timed on the wall clock: the save waits on fsync.
+// save's. Both are timed on the wall clock: the save waits on fsync. Once
+// warm, the floating texts come from the effects' pool: objectsMade counts
+// the scene objects the timed taps made (0 unless a tap builds a new one).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include "BootedGame.h"
@@ -57,12 +60,17 @@ void BM_AcceptedTap(benchmark::State& state) {
         return;
     }
     AcceptEveryTap();
+    // Warm: the pool holds as many texts as one round shows at once.
+    for (int i = 0; i < tapsPerCleanup; ++i) tree->ClickTree();
+    game.Frames(cleanupFrames);
+    AcceptEveryTap();
     const double expBefore = TreeMananger::Instance().exp;
     const std::size_t objectsBefore = game.ObjectCount();
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     PlayerMananger& player = PlayerMananger::Instance();
     double taps = 0, saves = 0;
+    const std::uint64_t madeBefore = engine::SceneObject::CreatedCount();
     int sinceCleanup = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -82,6 +90,7 @@ void BM_AcceptedTap(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["save_us"] = saves / n * 1e6;
     state.counters["x_save"] = taps / saves;
+    state.counters["objectsMade"] = static_cast<double>(engine::SceneObject::CreatedCount() - madeBefore);
     game.Frames(cleanupFrames);
     if (TreeMananger::Instance().exp <= expBefore) state.SkipWithError("the taps added no energy");
     // Left over after the last clean-up: 0 unless taps leak objects.

@@ -34,6 +34,24 @@ struct TimedAwaiter {
     void await_resume() const noexcept {}
 };
 
+// A timed wait made on the schedule of another object (its life token).
+struct BoundAwaiter {
+    WaitKind kind;
+    double seconds;
+    std::weak_ptr<LifeToken> runner;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const {
+        WaitRequest request;
+        request.kind = kind;
+        request.seconds = seconds;
+        request.bound = true;
+        request.boundTo = runner;
+        RegisterWait(h, request);
+    }
+    void await_resume() const noexcept {}
+};
+
 struct PredicateAwaiter {
     std::function<bool()> predicate;
     std::exception_ptr error;
@@ -75,6 +93,18 @@ inline detail::TimedAwaiter WaitForSeconds(double seconds) { return {detail::Wai
 // Unscaled time, so it still runs out while the game is paused.
 inline detail::TimedAwaiter WaitForSecondsRealtime(double seconds) {
     return {detail::WaitKind::RealTime, seconds};
+}
+
+// The two waits above on the schedule of `runner` (an object's life token):
+// when the runner is destroyed, or marked for destruction, before the wait
+// ends, the awaiting routine is dropped (never resumed, its frame freed),
+// as a routine owned by the runner would be. A null or dead runner drops it
+// at once.
+inline detail::BoundAwaiter NextFrameOn(const LifeTokenPtr& runner) {
+    return {detail::WaitKind::NextFrame, 0, runner};
+}
+inline detail::BoundAwaiter WaitForSecondsOn(const LifeTokenPtr& runner, double seconds) {
+    return {detail::WaitKind::GameTime, seconds, runner};
 }
 
 // Does not suspend if the predicate already holds; otherwise it is checked

@@ -35,6 +35,12 @@ struct RoutineEntry {
         auto token = owner.lock();
         return !token || !token->alive || token->destroying;
     }
+    bool WaitBoundDead() const {
+        if (!hasWait || !wait.bound) return false;
+        auto token = wait.boundTo.lock();
+        return !token || !token->alive || token->destroying;
+    }
+    bool Doomed() const { return OwnerDead() || WaitBoundDead(); }
 };
 
 namespace {
@@ -126,7 +132,7 @@ void RoutineScheduler::Step(double game, double real, std::uint64_t frame) {
     // Owners may have died during the frame's updates.
     for (std::size_t i = 0; i < entries.size(); ++i) {
         RoutineEntry& e = *entries[i];
-        if (!e.stopped && e.OwnerDead()) Drop(e);
+        if (!e.stopped && e.Doomed()) Drop(e);
     }
 
     // Routines started during the pass go after `count` and wait for the next step.
@@ -134,12 +140,12 @@ void RoutineScheduler::Step(double game, double real, std::uint64_t frame) {
     for (std::size_t i = 0; i < count; ++i) {
         RoutineEntry& e = *entries[i];
         if (e.stopped || !e.hasWait) continue;
-        if (e.OwnerDead()) {
+        if (e.Doomed()) {
             Drop(e);
             continue;
         }
         bool over = WaitIsOver(e);
-        if (e.stopped || e.OwnerDead()) {
+        if (e.stopped || e.Doomed()) {
             Drop(e); // a predicate stopped it or killed its owner
             continue;
         }
@@ -215,7 +221,7 @@ void RoutineScheduler::AfterResume(RoutineEntry& e) {
         Drop(e);
         return;
     }
-    if (e.OwnerDead()) {
+    if (e.Doomed()) {
         Drop(e);
         return;
     }

@@ -33,6 +33,11 @@ struct WaitRequest {
     const std::function<bool()>* predicate = nullptr;
     std::exception_ptr* predicateError = nullptr;
     const bool* flag = nullptr;
+    // A wait made on another object's schedule: when that object is gone
+    // (or marked for destruction) before the wait ends, the routine is
+    // dropped as if it were the routine's owner.
+    bool bound = false;
+    std::weak_ptr<LifeToken> boundTo;
 };
 
 // Registers the wait of the routine the scheduler is resuming on this thread;

@@ -11,12 +11,28 @@ namespace engine {
 namespace {
 Engine* current = nullptr;
 std::uint64_t lastId = 0;
+
+// What other threads may read of the running engine, under one lock: its
+// main thread and its queue. Published by the engine's constructor and
+// taken back by its destructor, so a worker never posts into a freed queue.
+struct Published {
+    std::thread::id mainThread;
+    std::shared_ptr<MainThreadQueue> queue;
+};
+std::mutex publishedMutex;
+Published published;
+
+void Publish(const Engine* engine, std::shared_ptr<MainThreadQueue> queue) {
+    std::lock_guard lock(publishedMutex);
+    published.mainThread = engine ? engine->MainThreadId() : std::thread::id();
+    published.queue = engine ? std::move(queue) : nullptr;
+}
 } // namespace
 
 Engine::Engine(EngineOptions opts)
     : options(std::move(opts)),
       routines(std::make_unique<RoutineScheduler>()),
-      assets(std::make_unique<AssetStore>(options.assetsDir, queue)),
+      assets(std::make_unique<AssetStore>(options.assetsDir, *queue)),
       scene(std::make_unique<Scene>()) {
     scene->SetRoutineScheduler(routines.get());
     RegisterEngineAssetTypes(*assets);
@@ -26,9 +42,14 @@ Engine::Engine(EngineOptions opts)
     previous = current;
     current = this;
     Time::Bind(&time);
+    Publish(this, queue);
 }
 
 Engine::~Engine() {
+    // Work from other threads stops here: what the teardown would post could
+    // never run anyway.
+    queue->Close();
+    if (current == this) Publish(previous, previous ? previous->queue : nullptr);
     // The scene goes first: its components' OnDestroy may still stop routines
     // or release assets.
     scene.reset();
@@ -39,6 +60,25 @@ Engine::~Engine() {
 }
 
 Engine* Engine::Current() { return current; }
+
+bool Engine::IsMainThread() {
+    std::lock_guard lock(publishedMutex);
+    return published.queue && published.mainThread == std::this_thread::get_id();
+}
+
+std::thread::id Engine::RunningMainThreadId() {
+    std::lock_guard lock(publishedMutex);
+    return published.mainThread;
+}
+
+bool Engine::PostToMainThread(std::function<void()> work) {
+    std::shared_ptr<MainThreadQueue> target;
+    {
+        std::lock_guard lock(publishedMutex);
+        target = published.queue;
+    }
+    return target && target->Post(std::move(work));
+}
 
 HttpClient& Engine::Http() {
     if (!http) http = std::make_unique<HttpClient>();
@@ -57,7 +97,7 @@ void Engine::Step(double unscaledDeltaTime) {
 
     phases[static_cast<std::size_t>(FramePhase::Input)].Invoke();  // 2
     if (http) http->Poll();                                        // 3
-    queue.Drain();
+    queue->Drain();
     scene->RunStarts();                                            // 4
     scene->RunUpdates();                                           // 5
     routines->Step(time.time, time.unscaledTime, time.frameCount); // 6

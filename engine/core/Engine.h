@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/async/RoutineScheduler.h"
@@ -44,7 +45,7 @@ public:
 
     Scene& GetScene() { return *scene; }
     RoutineScheduler& Routines() { return *routines; }
-    MainThreadQueue& Queue() { return queue; }
+    MainThreadQueue& Queue() { return *queue; }
     AssetStore& Assets() { return *assets; }
     // Made on first use; polled every frame with the main-thread queue.
     HttpClient& Http();
@@ -52,6 +53,16 @@ public:
     const EngineOptions& Options() const { return options; }
 
     RoutineHandle StartRoutine(Task<void> routine, const Component* owner = nullptr, std::string name = {});
+
+    // The thread this engine was made on, which runs its frames.
+    std::thread::id MainThreadId() const { return mainThread; }
+    // These three may be asked from any thread, of the running engine (the
+    // one Current() names). With none running, no thread is the main thread
+    // and posted work is dropped.
+    static bool IsMainThread();
+    static std::thread::id RunningMainThreadId();
+    // False when the work was dropped: no engine runs, or it is shutting down.
+    static bool PostToMainThread(std::function<void()> work);
 
     // Runs `handler` in that step of every frame while the connection lives.
     Connection AddPhaseHandler(FramePhase phase, std::function<void()> handler);
@@ -77,13 +88,16 @@ public:
 private:
     EngineOptions options;
     TimeState time;
-    MainThreadQueue queue;
+    // Shared with other threads through PostToMainThread, which may still
+    // hold it while this engine is destroyed; it is closed first.
+    std::shared_ptr<MainThreadQueue> queue = std::make_shared<MainThreadQueue>();
     std::unique_ptr<RoutineScheduler> routines;
     std::unique_ptr<AssetStore> assets;
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Scene> scene;
     std::array<Event<>, static_cast<std::size_t>(FramePhase::Count)> phases;
     Engine* previous = nullptr;
+    std::thread::id mainThread = std::this_thread::get_id();
     std::uint64_t id = 0;
     bool focused = true;
     bool fullScreen = false;

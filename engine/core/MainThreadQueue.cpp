@@ -24,4 +24,14 @@ std::size_t MainThreadQueue::Drain() {
     return batch.size();
 }
 
+void MainThreadQueue::Close() {
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+        dropped.swap(pending);
+    }
+    // Freed outside the lock: a closure's destructor may post again.
+}
+
 } // namespace engine

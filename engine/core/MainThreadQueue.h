@@ -10,13 +10,24 @@ namespace engine {
 // re-posts itself cannot starve the frame.
 class MainThreadQueue {
 public:
-    void Post(std::function<void()> work) {
+    // False, and the work dropped, once the queue is closed.
+    bool Post(std::function<void()> work) {
         std::lock_guard lock(mutex);
+        if (closed) return false;
         pending.push_back(std::move(work));
+        return true;
     }
 
     // Returns how many items ran.
     std::size_t Drain();
+
+    // Its engine is shutting down: what is pending is dropped, and so is
+    // everything posted from now on.
+    void Close();
+    bool IsClosed() const {
+        std::lock_guard lock(mutex);
+        return closed;
+    }
 
     std::size_t PendingCount() const {
         std::lock_guard lock(mutex);
@@ -26,6 +37,7 @@ public:
 private:
     mutable std::mutex mutex;
     std::vector<std::function<void()>> pending;
+    bool closed = false;
 };
 
 } // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/scene/SceneObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -9,9 +10,22 @@
 
 namespace engine {
 
-SceneObject::SceneObject(std::string name) : name(std::move(name)), transform(this) {}
+namespace {
+std::atomic<std::uint64_t> created{0};
+std::atomic<std::int64_t> live{0};
+} // namespace
+
+SceneObject::SceneObject(std::string name) : name(std::move(name)), transform(this) {
+    created.fetch_add(1, std::memory_order_relaxed);
+    live.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t SceneObject::CreatedCount() { return created.load(std::memory_order_relaxed); }
+
+std::int64_t SceneObject::LiveCount() { return live.load(std::memory_order_relaxed); }
 
 SceneObject::~SceneObject() {
+    live.fetch_sub(1, std::memory_order_relaxed);
     // Children before components, so a child never outlives its parent's parts.
     children.clear();
     components.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,6 +21,12 @@ class SceneObject : public Object {
 public:
     explicit SceneObject(std::string name = "GameObject");
     ~SceneObject() override;
+
+    // How many scene objects this process has made so far, from any thread:
+    // benchmarks and long-play tests tell by it that a loop makes none.
+    static std::uint64_t CreatedCount();
+    // How many exist now (made and not yet freed), in every scene.
+    static std::int64_t LiveCount();
 
     const std::string& Name() const { return name; }
     void SetName(std::string value) { name = std::move(value); }

@@ -20,6 +20,9 @@ class Transform {
 public:
     explicit Transform(SceneObject* owner) : owner(owner) {}
 
+    // The object this transform places.
+    SceneObject* GetGameObject() const { return owner; }
+
     Vec3 LocalPosition() const;
     void SetLocalPosition(Vec3 p);
     Vec3 LocalScale() const { return localScale; }

@@ -14,11 +14,27 @@ namespace {
 
 // The nearest object from `object` upwards with a live handler of kind I.
 template <class I>
-Component* NearestHandler(SceneObject* object) {
+SceneObject* NearestHandlerObject(SceneObject* object) {
     for (SceneObject* o = object; o; o = o->Parent()) {
-        if (Component* c = FindLiveHandler<I>(o)) return c;
+        if (FindLiveHandler<I>(o)) return o;
     }
     return nullptr;
+}
+
+template <class I>
+Component* NearestHandler(SceneObject* object) {
+    return FindLiveHandler<I>(NearestHandlerObject<I>(object));
+}
+
+// Every live handler of kind I on `object`, in component order.
+template <class I>
+std::vector<Handle<Component>> HandlersOn(const SceneObject* object) {
+    std::vector<Handle<Component>> out;
+    if (!object) return out;
+    for (const auto& c : object->Components()) {
+        if (dynamic_cast<I*>(c.get()) && c->IsActiveAndEnabled() && !c->IsDestroying()) out.emplace_back(c.get());
+    }
+    return out;
 }
 
 template <class I>
@@ -26,6 +42,28 @@ I* Live(const Handle<Component>& handle) {
     Component* c = handle.Get();
     if (!c || !c->IsActiveAndEnabled() || c->IsDestroying()) return nullptr;
     return dynamic_cast<I*>(c);
+}
+
+// Calls `deliver` on each handler still live; a handler may destroy the others.
+template <class I, class F>
+void Each(const std::vector<Handle<Component>>& handlers, F&& deliver) {
+    auto snapshot = handlers;
+    for (const auto& handle : snapshot) {
+        if (auto* handler = Live<I>(handle)) deliver(handler);
+    }
+}
+
+template <class I>
+bool AnyLive(const std::vector<Handle<Component>>& handlers) {
+    for (const auto& handle : handlers)
+        if (Live<I>(handle)) return true;
+    return false;
+}
+
+bool Holds(const std::vector<Handle<Component>>& handlers, const Component* c) {
+    for (const auto& handle : handlers)
+        if (handle.Get() == c) return true;
+    return false;
 }
 
 SceneObject* ObjectOf(Graphic* g) { return g ? g->GetGameObject() : nullptr; }
@@ -86,20 +124,27 @@ void InputRouter::PointerDown(Vec2 position) {
     // A down without its up (a lost window focus) ends the old press first.
     if (down) PointerUp(lastPosition);
     SceneObject* hit = ObjectOf(Raycast(position));
-    Component* click = NearestHandler<IPointerClickHandler>(hit);
+    SceneObject* clickAt = NearestHandlerObject<IPointerClickHandler>(hit);
+    Handlers clicks = HandlersOn<IPointerClickHandler>(clickAt);
     // Pressing anything but the focused field ends its edit.
-    if (InputField* field = focused.Get(); field && field != click) field->DeactivateInputField();
+    if (InputField* field = focused.Get(); field && !Holds(clicks, field)) field->DeactivateInputField();
 
     down = true;
     dragging = false;
     pressPosition = position;
     lastPosition = position;
     clickEligible = true;
-    clickHandler = Handle<Component>(click);
-    pressHandler = Handle<Component>(NearestHandler<IPointerPressHandler>(hit));
-    dragHandler = Handle<Component>(NearestHandler<IDragHandler>(hit));
+    clickObject = Handle<SceneObject>(clickAt);
+    clickHandlers = std::move(clicks);
+    SceneObject* pressAt = NearestHandlerObject<IPointerPressHandler>(hit);
+    pressObject = Handle<SceneObject>(pressAt);
+    pressHandlers = HandlersOn<IPointerPressHandler>(pressAt);
+    SceneObject* dragAt = NearestHandlerObject<IDragHandler>(hit);
+    dragObject = Handle<SceneObject>(dragAt);
+    dragHandlers = HandlersOn<IDragHandler>(dragAt);
     pressInside = true;
-    if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerDown(MakeEvent(position));
+    PointerEvent e = MakeEvent(position);
+    Each<IPointerPressHandler>(pressHandlers, [&](IPointerPressHandler* press) { press->OnPointerDown(e); });
 }
 
 void InputRouter::PointerMove(Vec2 position) {
@@ -108,27 +153,27 @@ void InputRouter::PointerMove(Vec2 position) {
         return;
     }
     PointerEvent e = MakeEvent(position);
-    if (!dragging && dragHandler) {
+    if (!dragging && !dragHandlers.empty()) {
         Vec2 moved = position - pressPosition;
         if (std::hypot(moved.x, moved.y) >= dragThreshold) {
             dragging = true;
             clickEligible = false;
-            if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnBeginDrag(e);
-            // The drag takes the press over: the pressed control lets go.
-            if (pressHandler.Get() != dragHandler.Get()) {
-                if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerUp(e);
-                pressHandler.Reset();
-            }
+            Each<IDragHandler>(dragHandlers, [&](IDragHandler* drag) { drag->OnBeginDrag(e); });
+            // The drag takes the press over: the pressed controls that do
+            // not drag let go.
+            Handlers letGo, keep;
+            for (auto& handle : pressHandlers) (Holds(dragHandlers, handle.Get()) ? keep : letGo).push_back(handle);
+            pressHandlers = std::move(keep);
+            if (pressHandlers.empty()) pressObject.Reset();
+            Each<IPointerPressHandler>(letGo, [&](IPointerPressHandler* press) { press->OnPointerUp(e); });
         }
     }
-    if (dragging) {
-        if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnDrag(e);
-    }
-    if (auto* press = Live<IPointerPressHandler>(pressHandler)) {
-        bool inside = NearestHandler<IPointerPressHandler>(ObjectOf(Raycast(position))) == pressHandler.Get();
+    if (dragging) Each<IDragHandler>(dragHandlers, [&](IDragHandler* drag) { drag->OnDrag(e); });
+    if (AnyLive<IPointerPressHandler>(pressHandlers)) {
+        bool inside = NearestHandlerObject<IPointerPressHandler>(ObjectOf(Raycast(position))) == pressObject.Get();
         if (inside != pressInside) {
             pressInside = inside;
-            press->OnPressInside(inside);
+            Each<IPointerPressHandler>(pressHandlers, [&](IPointerPressHandler* press) { press->OnPressInside(inside); });
         }
     }
     lastPosition = position;
@@ -140,21 +185,22 @@ void InputRouter::PointerUp(Vec2 position) {
     PointerEvent e = MakeEvent(position);
     down = false;
     lastClicked = nullptr;
-    if (auto* press = Live<IPointerPressHandler>(pressHandler)) press->OnPointerUp(e);
-    if (clickEligible && clickHandler) {
-        Component* now = NearestHandler<IPointerClickHandler>(ObjectOf(Raycast(position)));
-        if (now && now == clickHandler.Get()) {
-            lastClicked = now->GetGameObject();
-            dynamic_cast<IPointerClickHandler*>(now)->OnPointerClick(e);
+    Each<IPointerPressHandler>(pressHandlers, [&](IPointerPressHandler* press) { press->OnPointerUp(e); });
+    if (clickEligible && AnyLive<IPointerClickHandler>(clickHandlers)) {
+        SceneObject* now = NearestHandlerObject<IPointerClickHandler>(ObjectOf(Raycast(position)));
+        if (now && now == clickObject.Get()) {
+            lastClicked = now;
+            Each<IPointerClickHandler>(clickHandlers, [&](IPointerClickHandler* click) { click->OnPointerClick(e); });
         }
     }
-    if (dragging) {
-        if (auto* drag = Live<IDragHandler>(dragHandler)) drag->OnEndDrag(e);
-    }
+    if (dragging) Each<IDragHandler>(dragHandlers, [&](IDragHandler* drag) { drag->OnEndDrag(e); });
     dragging = false;
-    pressHandler.Reset();
-    clickHandler.Reset();
-    dragHandler.Reset();
+    pressHandlers.clear();
+    clickHandlers.clear();
+    dragHandlers.clear();
+    pressObject.Reset();
+    clickObject.Reset();
+    dragObject.Reset();
     lastPosition = position;
 }
 

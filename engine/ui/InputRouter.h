@@ -31,7 +31,8 @@ struct InputEvent {
 // Routes the pointer and the keyboard to the UI. The pointer's target is the
 // topmost raycast-target graphic under it among hit-tester layers, in
 // exactly the drawing order; each event then goes to the nearest object
-// from that graphic upwards with a live handler for it. A press turns into a
+// from that graphic upwards with a live handler for it, and to every live
+// handler component on that object, in component order. A press turns into a
 // drag once the pointer moves `dragThreshold` units with a drag handler
 // found; the press then ends without a click.
 //
@@ -98,9 +99,16 @@ private:
     UISystem& ui;
     std::deque<InputEvent> queue;
     engine::Handle<InputField> focused;
-    engine::Handle<Component> pressHandler;
-    engine::Handle<Component> clickHandler;
-    engine::Handle<Component> dragHandler;
+    // A press goes to one object, the nearest with a handler, and there to
+    // every live component implementing the interface (a button and a
+    // double-click trigger on one control both hear it).
+    using Handlers = std::vector<engine::Handle<Component>>;
+    Handlers pressHandlers;
+    Handlers clickHandlers;
+    Handlers dragHandlers;
+    engine::Handle<SceneObject> pressObject;
+    engine::Handle<SceneObject> clickObject;
+    engine::Handle<SceneObject> dragObject;
     bool down = false;
     bool dragging = false;
     bool clickEligible = false;

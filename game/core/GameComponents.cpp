@@ -2,6 +2,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "game/cashout/CashoutComponents.h"
+#include "game/common/runtime/CommonComponents.h"
 #include "game/common/runtime/TimerManager.h"
 #include "game/core/GameManager.h"
 #include "game/rewards/RewardComponents.h"
@@ -14,6 +15,7 @@
 void RegisterGameComponents(engine::ComponentRegistry& registry) {
     registry.Register<GameManager>("GameManager");
     registry.Register<KestinCommon::TimerManager>("TimerManager");
+    KestinCommon::RegisterCommonComponents(registry);
     RegisterUILayerRootComponents(registry);
     RegisterTipWindow(registry);
     RegisterCountdownAndTabComponents(registry);

@@ -16,6 +16,8 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/Tweener.h"
+#include "game/common/runtime/SceneObjectPool.h"
+#include "game/tree/EffectsPool.h"
 
 namespace {
 
@@ -23,15 +25,15 @@ namespace {
 constexpr float kFlyDepth = 200;
 constexpr float kClickBurstSeconds = 5;
 
-engine::SceneObject* Build(const engine::TemplateAsset& asset, engine::Scene& scene, engine::SceneObject* parent) {
-    engine::Engine* engine = engine::Engine::Current();
-    if (!engine) return nullptr;
-    return engine::TryInstantiate(asset, scene, parent, engine::ComponentRegistry::Global(), engine->Assets());
+// From the effects' pool, so that taps and rewards make no new objects once
+// each kind has been shown.
+engine::SceneObject* Take(const std::shared_ptr<const engine::TemplateAsset>& asset, engine::SceneObject* parent) {
+    if (!asset || !engine::Engine::Current()) return nullptr;
+    return EffectsPool::Instance().Get(asset, parent);
 }
 
-void DestroyIfAlive(const engine::Handle<engine::SceneObject>& handle) {
-    engine::SceneObject* object = handle.Get();
-    if (object && !object->IsDestroying() && object->GetScene()) object->GetScene()->Destroy(object);
+void ParkIfAlive(const engine::Handle<engine::SceneObject>& handle) {
+    if (engine::SceneObject* object = handle.Get()) EffectsPool::Release(object);
 }
 
 } // namespace
@@ -78,7 +80,7 @@ engine::Task<void> EffectsManager::ClickRoutine() {
     engine::SceneObject* place = eff_Click.Get();
     if (!place || !clickAsset) co_return;
     engine::SceneObject* parent = place->Parent() ? place->Parent() : GetGameObject();
-    engine::Handle<engine::SceneObject> burst(Build(*clickAsset, *GetScene(), parent));
+    engine::Handle<engine::SceneObject> burst(Take(clickAsset, parent));
     if (!burst) co_return;
     // eff_Click marks the spot; the burst takes its local placement.
     const engine::Transform& from = place->GetTransform();
@@ -92,13 +94,13 @@ engine::Task<void> EffectsManager::ClickRoutine() {
     }
     burst->SetActive(true);
     co_await engine::WaitForSeconds(kClickBurstSeconds);
-    DestroyIfAlive(burst);
+    ParkIfAlive(burst);
 }
 
 engine::Task<void> EffectsManager::FlyMoneyRoutine(engine::Vec3 start, std::function<void()> action, float time) {
     engine::Handle<engine::SceneObject> coins;
     // Built under this object, so the coins draw in the effects' layer.
-    if (eff_getMoney) coins = engine::Handle<engine::SceneObject>(Build(*eff_getMoney, *GetScene(), GetGameObject()));
+    if (eff_getMoney) coins = engine::Handle<engine::SceneObject>(Take(eff_getMoney, GetGameObject()));
     if (!coins) {
         engine::Log::Error("EffectsManager: no coin template to fly; the reward is paid at once");
         if (action) action();
@@ -110,12 +112,18 @@ engine::Task<void> EffectsManager::FlyMoneyRoutine(engine::Vec3 start, std::func
     if (auto* place = eff_getMoneyTarget.Get()) target = place->GetTransform().Position();
 
     auto pay = std::make_shared<std::function<void()>>(std::move(action));
+    // Parked once: after that the coins may already fly for another reward.
+    auto parked = std::make_shared<bool>(false);
+    auto park = [coins, parked] {
+        if (std::exchange(*parked, true)) return;
+        ParkIfAlive(coins);
+    };
     std::shared_ptr<engine::Tweener> move =
         engine::Tween::DOMove(coins.Get(), {target.x, target.y, kFlyDepth}, time);
-    move->OnComplete([pay, coins] {
+    move->OnComplete([pay, park] {
         // Taken out first: the reward is paid once whatever happens next.
         if (auto run = std::exchange(*pay, nullptr)) run();
-        DestroyIfAlive(coins);
+        park();
     });
 
     co_await engine::WaitForSeconds(time);
@@ -123,5 +131,5 @@ engine::Task<void> EffectsManager::FlyMoneyRoutine(engine::Vec3 start, std::func
     // give it that step before cleaning up, so the reward arrives first.
     if (move->IsActive() && !move->IsComplete()) co_await engine::NextFrame();
     if (move->IsActive() && !move->IsComplete()) move->Kill();
-    DestroyIfAlive(coins);
+    park();
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/Text.h"
 #include "game/ads/SDKManager.h"
 #include "game/core/GameManager.h"
+#include "game/tree/DebugStatsOverlay.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ bool ParseAmount(const std::string& method, const std::string& text, int& out) {
 GMWindow::GMWindow() {
     RegisterMessage("IsOpenClick", [this](const std::string&) { IsOpenClick(); });
     RegisterMessage("SkipADClick", [this](const std::string&) { SkipADClick(); });
+    RegisterMessage("OverlayClick", [this](const std::string&) { OverlayClick(); });
     RegisterMessage("AddDay", [this](const std::string& a) {
         int n = 0;
         if (ParseAmount("AddDay", a, n)) AddDay(n);
@@ -47,6 +49,7 @@ void GMWindow::Fields(engine::FieldBinder& b) {
     b("code", code);
     b("isOpenGou", isOpenGou);
     b("isSkipADGou", isSkipADGou);
+    b("isOverlayGou", isOverlayGou);
 }
 
 void GMWindow::OnStart() {
@@ -59,6 +62,7 @@ void GMWindow::UpdateUI() {
     GameManager* gm = GameManager::Instance;
     if (engine::SceneObject* o = isOpenGou.Get()) o->SetActive(gm && gm->isOpen);
     if (engine::SceneObject* o = isSkipADGou.Get()) o->SetActive(gm && gm->skipADs);
+    if (engine::SceneObject* o = isOverlayGou.Get()) o->SetActive(DebugStatsOverlay::IsShown());
 }
 
 void GMWindow::IsOpenClick() {
@@ -68,6 +72,11 @@ void GMWindow::IsOpenClick() {
 
 void GMWindow::SkipADClick() {
     if (GameManager* gm = GameManager::Instance) gm->skipADs = !gm->skipADs;
+    UpdateUI();
+}
+
+void GMWindow::OverlayClick() {
+    DebugStatsOverlay::Toggle();
     UpdateUI();
 }
 

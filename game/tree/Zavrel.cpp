@@ -1,7 +1,10 @@
 #include "game/tree/Zavrel.h"
 
 #include <exception>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldBinder.h"
@@ -18,11 +21,13 @@
 #include "engine/tween/Tweener.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/common/runtime/SceneObjectPool.h"
 #include "game/common/utils/NumberUtils.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
 #include "game/rewards/PrizeWindow.h"
 #include "game/tree/ClickProcessUI.h"
+#include "game/tree/EffectsPool.h"
 #include "game/tree/ScenceTree.h"
 #include "game/tree/ScenceUI.h"
 #include "game/tree/TreeMananger.h"
@@ -37,6 +42,38 @@ constexpr int kProcessSum = 40;
 constexpr int kProcessStages = 4;
 
 PlayerData& Data() { return PlayerMananger::Instance().playerData(); }
+
+// Plays the floating text's animations from their start and parks the text
+// in the effects' pool once the last of them has played.
+void PlayThenPark(engine::SceneObject* effect) {
+    std::vector<engine::TweenAnimation*> tweens = effect->GetComponentsInChildren<engine::TweenAnimation>(true);
+    engine::Handle<engine::SceneObject> instance(effect);
+    if (tweens.empty()) {
+        EffectsPool::Release(effect);
+        return;
+    }
+    // The play's handlers hold it; it holds their connections (weakly), so
+    // it goes with them, also when the text is destroyed mid-play.
+    struct Play {
+        std::size_t remaining = 0;
+        std::vector<engine::Connection> connections;
+    };
+    auto play = std::make_shared<Play>();
+    play->remaining = tweens.size();
+    for (auto* tween : tweens) {
+        play->connections.push_back(tween->onComplete.Connect([play, instance] {
+            if (--play->remaining > 0) return;
+            // Per play: a reused text must not park itself twice.
+            auto ending = std::move(play->connections);
+            if (engine::SceneObject* object = instance.Get()) EffectsPool::Release(object);
+        }));
+    }
+    for (auto* tween : tweens) {
+        // A reused text went up and faded last time: back to the start first.
+        tween->DORewind();
+        tween->DORestart(true);
+    }
+}
 
 } // namespace
 
@@ -173,29 +210,14 @@ void Zavrel::ClickProcessCallBack(int num) {
 void Zavrel::ShowAnim(double money) {
     engine::SceneObject* parent = nullptr;
     if (auto* anchor = txt_GetExp.Get()) parent = anchor->GetGameObject()->Parent();
-    engine::Engine* engine = engine::Engine::Current();
-    if (textEffext && parent && engine) {
-        engine::SceneObject* effect = engine::TryInstantiate(*textEffext, *GetScene(), parent,
-                                                             engine::ComponentRegistry::Global(), engine->Assets());
+    if (textEffext && parent && engine::Engine::Current()) {
+        // From the effects' pool: a tap makes no new object once one is parked.
+        engine::SceneObject* effect = EffectsPool::Instance().Get(textEffext, parent);
         if (effect) {
             if (!effect->ActiveSelf()) effect->SetActive(true);
             if (auto* text = effect->GetComponentInChildren<engine::Text>(true))
                 text->SetText("+" + NumberUtils::ToGeneral(money));
-            engine::Handle<Zavrel> self(this);
-            engine::Handle<engine::SceneObject> instance(effect);
-            for (auto* tween : effect->GetComponentsInChildren<engine::TweenAnimation>(true)) {
-                // The text goes once its animation has played.
-                tween->onComplete.ConnectOnce([self, instance] {
-                    engine::SceneObject* object = instance.Get();
-                    if (!object) return;
-                    if (auto* z = self.Get()) {
-                        z->DestroySelf(object);
-                    } else if (!object->IsDestroying() && object->GetScene()) {
-                        object->GetScene()->Destroy(object);
-                    }
-                });
-                tween->DORestart(true);
-            }
+            PlayThenPark(effect);
         }
     }
     if (ScenceUI::Instance) ScenceUI::Instance->ShakeTree();

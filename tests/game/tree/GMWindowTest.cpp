@@ -5,7 +5,10 @@
 
 #include "game/ads/SDKManager.h"
 #include "game/core/ConfigExtension.h"
+#include "game/common/utils/DebugOverlay.h"
+#include "game/tree/DebugStatsOverlay.h"
 #include "game/tree/GMWindow.h"
+#include "game/tree/Zavrel.h"
 #include "MainScreenWorld.h"
 
 namespace maintest {
@@ -30,6 +33,50 @@ TEST_F(GMWindowTest, ShowsTheSwitchesAndAnEmptyCodeBeforeTheReport) {
     EXPECT_EQ(game.TextOf("GMWindow//code"), "");
     EXPECT_FALSE(game.Active("GMWindow//isOpenGou"));
     EXPECT_FALSE(game.Active("GMWindow//isSkipADGou"));
+}
+
+// The texts the debug overlay drew in its last pass, joined by line feeds.
+std::string OverlayText() {
+    std::string out;
+    if (auto* overlay = KestinCommon::DebugOverlay::Live())
+        for (const auto& item : overlay->Items())
+            if (item.kind == KestinCommon::DebugOverlay::Item::Kind::Text) out += item.text + "\n";
+    return out;
+}
+
+TEST_F(GMWindowTest, TheOverlaySwitchShowsTheFrameTimeAndThePoolReport) {
+    EXPECT_FALSE(game.Active("GMWindow//isOverlayGou"));
+    EXPECT_EQ(OverlayText(), "");
+    // One floating text shown and parked, so the pool has something to say.
+    game.Get<Zavrel>("MainUIWindow//Zavrel")->ClickTree();
+    game.Seconds(1.2);
+
+    game.Click("GMWindow//btn_overlay");
+    EXPECT_TRUE(game.Active("GMWindow//isOverlayGou"));
+    EXPECT_TRUE(DebugStatsOverlay::IsShown());
+    game.Frames(1);
+    std::string shown = OverlayText();
+    EXPECT_NE(shown.find("frame 16.7 ms (60 fps)"), std::string::npos) << shown;
+    // The report is word-wrapped in its box.
+    for (const char* part : {"instance:GetMoneyEffect", "template:GetMoneyEffect", "canDestroy:True"})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    EXPECT_NE(shown.find("1 / 1 / 1"), std::string::npos) << shown;
+
+    // The overlay's own button hides it, through a real click on what it drew.
+    KestinCommon::DebugOverlay* overlay = KestinCommon::DebugOverlay::Live();
+    ASSERT_TRUE(overlay);
+    ASSERT_FALSE(overlay->Interactive().empty());
+    const KestinCommon::OverlayRect hide = overlay->Interactive().back();
+    overlay->QueueClick({hide.x + hide.width / 2, hide.y + hide.height / 2});
+    game.Frames(2);
+    EXPECT_FALSE(DebugStatsOverlay::IsShown());
+    EXPECT_EQ(OverlayText(), "");
+
+    game.Click("GMWindow//btn_overlay");
+    EXPECT_TRUE(DebugStatsOverlay::IsShown());
+    game.Click("GMWindow//btn_overlay");
+    EXPECT_FALSE(DebugStatsOverlay::IsShown());
+    EXPECT_FALSE(game.Active("GMWindow//isOverlayGou"));
 }
 
 TEST_F(GMWindowTest, OpenSwitchTwiceNotifiesTwiceAndEndsWhereItStarted) {
