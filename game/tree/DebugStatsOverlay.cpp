@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Event.h"
@@ -72,6 +74,16 @@ std::string DebugStatsOverlay::FrameLine() {
 
 std::string DebugStatsOverlay::PoolReport() {
     KestinCommon::SceneObjectPool* pool = EffectsPool::Live();
-    if (!pool) return "no effects pool yet";
-    return "EffectsPool (registered / parked / destroyable)\n" + pool->ToString();
+    std::string report = pool ? "EffectsPool (registered / parked / destroyable)\n" + pool->ToString()
+                              : std::string("no effects pool yet");
+    return report + "\n" + RoutineReport();
+}
+
+std::string DebugStatsOverlay::RoutineReport() {
+    engine::Engine* running = engine::Engine::Current();
+    if (!running) return "no engine";
+    std::vector<std::string> names = running->Routines().RunningNames();
+    std::string report = "routines: " + std::to_string(names.size());
+    for (const std::string& name : names) report += "\n  " + name;
+    return report;
 }

@@ -12,7 +12,9 @@ public:
     static void Toggle();
 
     // The lines it draws: "frame 16.7 ms (60 fps)", and the pool's report
-    // ("no effects pool yet" before the first effect).
+    // ("no effects pool yet" before the first effect) followed by the
+    // routines running, by name.
     static std::string FrameLine();
     static std::string PoolReport();
+    static std::string RoutineReport();
 };

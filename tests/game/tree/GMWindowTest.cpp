@@ -61,6 +61,9 @@ TEST_F(GMWindowTest, TheOverlaySwitchShowsTheFrameTimeAndThePoolReport) {
     for (const char* part : {"instance:GetMoneyEffect", "template:GetMoneyEffect", "canDestroy:True"})
         EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
     EXPECT_NE(shown.find("1 / 1 / 1"), std::string::npos) << shown;
+    // The routines running, by name (a component's routines bear its class).
+    EXPECT_NE(shown.find("routines: "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("routines: 1\n  Hudie"), std::string::npos) << "the butterfly's flight: " << shown;
 
     // The overlay's own button hides it, through a real click on what it drew.
     KestinCommon::DebugOverlay* overlay = KestinCommon::DebugOverlay::Live();
