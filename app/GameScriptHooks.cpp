@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/json/EnumNames.h"
 #include "engine/json/RecordJson.h"
 #include "engine/scene/ScenePath.h"

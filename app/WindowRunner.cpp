@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/PictureLoader.h"

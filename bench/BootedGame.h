@@ -10,7 +10,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "engine/scene/Scene.h"

@@ -9,7 +9,7 @@
 
 #include "BareCopies.h"
 #include "BootedGame.h"
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/InputRouter.h"

@@ -9,7 +9,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/TemplateAsset.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/json/RecordJson.h"
 #include "engine/scene/Scene.h"
 #include "fuzz/FuzzSupport.h"

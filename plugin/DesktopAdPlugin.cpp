@@ -3,7 +3,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/bridge/Bridge.h"
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Scene.h"

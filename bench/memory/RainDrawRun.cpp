@@ -11,7 +11,7 @@
 #include <string>
 
 #include "BootedGame.h"
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"

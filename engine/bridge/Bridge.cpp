@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/bridge/PluginClass.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneHost.h"
 
 namespace engine {
 
@@ -25,12 +25,12 @@ namespace {
 // queue goes away, so a plug-in thread never posts into a freed queue.
 class MessageChannel {
 public:
-    explicit MessageChannel(Engine* engine) : engine(engine) {}
+    explicit MessageChannel(SceneHost* engine) : engine(engine) {}
 
     bool Send(const std::string& objectName, const std::string& method, const std::string& argument) {
         std::lock_guard lock(mutex);
         if (!engine) return false;
-        Engine* target = engine;
+        SceneHost* target = engine;
         target->Queue().Post([target, objectName, method, argument] {
             target->GetScene().SendMessageTo(objectName, method, argument);
         });
@@ -44,7 +44,7 @@ public:
 
 private:
     std::mutex mutex;
-    Engine* engine;
+    SceneHost* engine;
 };
 
 struct Registration {
@@ -74,7 +74,7 @@ Registry& State() {
     return *registry;
 }
 
-void EnsureHost(Registry& r, Engine& engine) {
+void EnsureHost(Registry& r, SceneHost& engine) {
     if (r.host && r.hostEngine == engine.Id()) return;
     SceneObject* object = engine.GetScene().CreateObject("[Bridge]");
     object->AddComponent<BridgeHost>(engine.Id());
@@ -95,7 +95,7 @@ void Retire(std::vector<Registration>& retired) {
 void Bridge::Register(const std::string& className, std::shared_ptr<IPlugin> plugin) {
     if (!plugin) throw std::invalid_argument("Bridge::Register needs a plug-in for " + className);
     Registry& r = State();
-    Engine* engine = Engine::Current();
+    SceneHost* engine = SceneHost::Current();
     if (engine) EnsureHost(r, *engine);
     else Log::Warning("Bridge: " + className + " registered with no engine running; its messages go nowhere");
 

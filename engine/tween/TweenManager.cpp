@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineHost.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
@@ -25,7 +25,7 @@ std::vector<EngineSlot>& Slots() {
 } // namespace
 
 TweenManager* TweenManager::Current() {
-    Engine* engine = Engine::Current();
+    EngineHost* engine = EngineHost::Current();
     if (!engine) return nullptr;
     auto& slots = Slots();
     for (auto& slot : slots) {

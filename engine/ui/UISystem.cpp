@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "engine/core/Engine.h"
+#include "engine/core/EngineHost.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -98,9 +98,9 @@ std::vector<int> HierarchyKey(SceneObject* object) {
 
 } // namespace
 
-UISystem::UISystem(Engine&) : input(*this) {}
+UISystem::UISystem(EngineHost&) : input(*this) {}
 
-UISystem& UISystem::Of(Engine& engine) {
+UISystem& UISystem::Of(EngineHost& engine) {
     auto& systems = Systems();
     if (auto it = systems.find(engine.Id()); it != systems.end()) {
         if (auto live = it->second.lock()) return *live;
@@ -118,7 +118,7 @@ UISystem& UISystem::Of(Engine& engine) {
 }
 
 UISystem* UISystem::Current() {
-    Engine* engine = Engine::Current();
+    EngineHost* engine = EngineHost::Current();
     return engine ? &Of(*engine) : nullptr;
 }
 

@@ -13,7 +13,7 @@
 namespace engine {
 
 class Canvas;
-class Engine;
+class EngineHost;
 class Graphic;
 
 // A graphic in drawing order, as drawing and hit-testing both see it.
@@ -38,11 +38,11 @@ struct DrawEntry {
 // graphics are left out.
 class UISystem {
 public:
-    explicit UISystem(Engine& engine);
+    explicit UISystem(EngineHost& engine);
     UISystem(const UISystem&) = delete;
     UISystem& operator=(const UISystem&) = delete;
 
-    static UISystem& Of(Engine& engine);
+    static UISystem& Of(EngineHost& engine);
     // Of the current engine; null when there is none.
     static UISystem* Current();
 

@@ -1,6 +1,6 @@
 #include "game/ads/QuillonBase.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/ads/QuillonCallbackManager.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 #include "game/common/runtime/ResourceManager.h"

@@ -7,7 +7,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/TemplateAsset.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 engine::SceneObject* LoadFirstScene(engine::Engine& engine) {
     auto asset = engine.Assets().Load<engine::TemplateAsset>(FirstSceneTemplate);

@@ -4,7 +4,7 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/audio/AudioAssets.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/ResourceManager.h"
 
 engine::Task<std::shared_ptr<engine::AudioClip>> GameAudioLoader::AsyncLoadAudioClip(std::string assetName) {

@@ -1,7 +1,7 @@
 #include "game/core/GameManager.h"
 
 #include "engine/assets/FieldBinder.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Scene.h"

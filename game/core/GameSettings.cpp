@@ -1,7 +1,7 @@
 #include "game/core/GameSettings.h"
 
 #include "engine/assets/AssetStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 

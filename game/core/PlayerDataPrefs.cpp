@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 #include "game/core/PlayerDataRanges.h"

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/core/ConfigManager.h"
 #include "game/core/GameManager.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/Time.h"
 #include "game/common/runtime/SceneObjectPool.h"

@@ -1,6 +1,6 @@
 #include "game/tree/DesktopKeys.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UISystem.h"
 #include "game/core/SettingsManager.h"

@@ -1,6 +1,6 @@
 #include "game/tree/EffectsPool.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/async/Awaiters.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"

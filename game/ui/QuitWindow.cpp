@@ -1,7 +1,7 @@
 #include "game/ui/QuitWindow.h"
 
 #include "engine/assets/FieldBinder.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/TweenAnimation.h"

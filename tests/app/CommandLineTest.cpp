@@ -13,7 +13,7 @@
 
 #include "app/CommandLine.h"
 #include "app/WindowRunner.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/platform/PointerSink.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/InputRouter.h"

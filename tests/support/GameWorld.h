@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/InputRouter.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "support/ClockGuard.h"

@@ -1,6 +1,6 @@
 #include "game/common/runtime/MainThreadSynchronizer.h"
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 namespace KestinCommon {
 

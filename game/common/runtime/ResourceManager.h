@@ -4,7 +4,7 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/async/Task.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/SingleModel.h"
 
 namespace KestinCommon {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/assets/TemplateAsset.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/common/utils/DebugUtils.h"

@@ -2,7 +2,7 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/async/Awaiters.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 namespace KestinCommon {
 namespace {

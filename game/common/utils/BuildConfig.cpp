@@ -1,7 +1,7 @@
 #include "game/common/utils/BuildConfig.h"
 
 #include "engine/assets/AssetStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/json/RecordJson.h"
 #include "game/common/runtime/ResourceManager.h"
 #include "game/common/utils/FilePathUtils.h"

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/async/Awaiters.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 
 namespace KestinCommon {

@@ -9,7 +9,7 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/async/Task.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"

@@ -7,7 +7,7 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/audio/AudioAssets.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 namespace {
 

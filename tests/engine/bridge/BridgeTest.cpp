@@ -8,7 +8,7 @@
 
 #include "engine/bridge/Bridge.h"
 #include "engine/bridge/PluginClass.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 

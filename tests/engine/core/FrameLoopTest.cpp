@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "engine/async/Awaiters.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "support/Recorder.h"
 
 using engine::Engine;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/async/Awaiters.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
 
 namespace {

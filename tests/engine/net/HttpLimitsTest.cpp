@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/platform/sdl/PictureLoader.h"
 #include "engine/platform/sdl/SdlDrawer.h"
 #include "support/TestWorld.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/ui/DrawList.h"
 
 namespace rendertest {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/platform/sdl/FontCache.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "tests/engine/platform/RenderTestSupport.h"

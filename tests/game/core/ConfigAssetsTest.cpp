@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 #include "game/core/ConfigExtension.h"

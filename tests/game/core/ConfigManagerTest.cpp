@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/ConfigManager.h"

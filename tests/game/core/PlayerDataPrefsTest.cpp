@@ -23,7 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 #include "game/common/utils/DateTime.h"

@@ -11,7 +11,7 @@
 #include "engine/async/Awaiters.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/common/runtime/AudioChannel.h"
 #include "support/TestWorld.h"

@@ -8,7 +8,7 @@
 #include "engine/async/Awaiters.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/core/GameAudioLoader.h"

@@ -10,7 +10,7 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/async/Task.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "game/common/runtime/Timer.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/platform/RuntimePlatform.h"
 #include "game/common/utils/ApplicationUtils.h"

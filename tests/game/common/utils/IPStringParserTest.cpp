@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/async/Task.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/utils/DateTimeFormat.h"
 #include "game/common/utils/IPStringParser.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/async/Task.h"
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"

@@ -11,14 +11,12 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneHost.h"
 
 namespace engine {
 
 class AssetStore;
 class HttpClient;
-
-// Frame steps other layers hook into (input, tweens, layout, drawing).
-enum class FramePhase { Input, Tweens, Layout, Draw, Count };
 
 struct EngineOptions {
     std::string assetsDir;  // packaged assets root
@@ -28,24 +26,19 @@ struct EngineOptions {
 // One running game: its scene, time, routines, main-thread queue and assets.
 // One frame, in order: time step; input; main-thread queue; first-frame
 // steps; updates; routines; tweens; late updates; layout; draw; destruction.
-class Engine {
+class Engine final : public SceneHost {
 public:
     explicit Engine(EngineOptions options = {});
-    ~Engine();
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    ~Engine() override;
 
     // The engine of this run; null when none exists.
     static Engine* Current();
-    // Unique for each engine made in this process, so caches keyed on the
-    // engine notice a new one even at a reused address.
-    std::uint64_t Id() const { return id; }
 
     void Step(double unscaledDeltaTime);
 
-    Scene& GetScene() { return *scene; }
+    Scene& GetScene() override { return *scene; }
     RoutineScheduler& Routines() { return *routines; }
-    MainThreadQueue& Queue() { return *queue; }
+    MainThreadQueue& Queue() override { return *queue; }
     AssetStore& Assets() { return *assets; }
     // Made on first use; polled every frame with the main-thread queue.
     HttpClient& Http();
@@ -64,8 +57,7 @@ public:
     // False when the work was dropped: no engine runs, or it is shutting down.
     static bool PostToMainThread(std::function<void()> work);
 
-    // Runs `handler` in that step of every frame while the connection lives.
-    Connection AddPhaseHandler(FramePhase phase, std::function<void()> handler);
+    Connection AddPhaseHandler(FramePhase phase, std::function<void()> handler) override;
 
     // Raised with true when the application gains focus, false when it loses it.
     Event<bool> focusChanged;
@@ -98,7 +90,6 @@ private:
     std::array<Event<>, static_cast<std::size_t>(FramePhase::Count)> phases;
     Engine* previous = nullptr;
     std::thread::id mainThread = std::this_thread::get_id();
-    std::uint64_t id = 0;
     bool focused = true;
     bool fullScreen = false;
     bool quitRequested = false;

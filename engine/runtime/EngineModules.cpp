@@ -1,4 +1,4 @@
-#include "engine/core/EngineModules.h"
+#include "engine/runtime/EngineModules.h"
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioAssets.h"

@@ -1,4 +1,4 @@
-#include "engine/platform/headless/OffscreenRenderer.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 
 #include <SDL.h>
 

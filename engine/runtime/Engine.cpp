@@ -1,10 +1,10 @@
-#include "engine/core/Engine.h"
+#include "engine/runtime/Engine.h"
 
 #include <mutex>
 
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/core/EngineModules.h"
+#include "engine/runtime/EngineModules.h"
 #include "engine/net/HttpClient.h"
 
 namespace engine {
@@ -41,6 +41,7 @@ Engine::Engine(EngineOptions opts)
     id = ++lastId;
     previous = current;
     current = this;
+    SetCurrent(this);
     Time::Bind(&time);
     Publish(this, queue);
 }
@@ -56,6 +57,7 @@ Engine::~Engine() {
     routines->StopAll();
     http.reset();
     current = previous;
+    SetCurrent(previous);
     Time::Bind(current ? &current->time : nullptr);
 }
 
