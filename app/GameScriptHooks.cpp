@@ -14,8 +14,8 @@
 
 namespace zavrel {
 
-GameScriptHooks::GameScriptHooks(engine::Engine& engine, std::shared_ptr<plugin::DesktopAdPlugin> ads)
-    : engine(engine), ads(std::move(ads)) {}
+GameScriptHooks::GameScriptHooks(engine::Engine& gameEngine, std::shared_ptr<plugin::DesktopAdPlugin> adPlugin)
+    : engine(gameEngine), ads(std::move(adPlugin)) {}
 
 std::string GameScriptHooks::PluginReceiver() const { return plugin::DesktopAdPlugin::ReceiverName; }
 

@@ -49,8 +49,8 @@ bool CreateParentFolders(const std::string& file, std::string& error) {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(engine::Engine& engine, double fixedDt, ScriptHooks* hooks)
-    : engine(engine), fixedDt(fixedDt), hooks(hooks) {}
+ScriptRunner::ScriptRunner(engine::Engine& gameEngine, double stepSeconds, ScriptHooks* scriptHooks)
+    : engine(gameEngine), fixedDt(stepSeconds), hooks(scriptHooks) {}
 
 ScriptRunner::~ScriptRunner() = default;
 

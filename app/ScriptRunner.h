@@ -29,7 +29,7 @@ public:
     ScriptRunner& operator=(const ScriptRunner&) = delete;
 
     // Asked between frames; true stops the script as failed (a signal).
-    void SetInterrupt(std::function<bool()> interrupted) { this->interrupted = std::move(interrupted); }
+    void SetInterrupt(std::function<bool()> shouldStop) { interrupted = std::move(shouldStop); }
 
     // Runs the commands in order until the end, `quit`, the game quitting or
     // the first failure. Returns the exit code: 0 passed, 1 failed.

@@ -41,7 +41,7 @@ constexpr float IconPixels = 128;
 // input step.
 class RouterSink : public engine::IPointerSink {
 public:
-    explicit RouterSink(engine::InputRouter& router) : router(router) {}
+    explicit RouterSink(engine::InputRouter& target) : router(target) {}
 
     void OnPointerDown(engine::Vec2 p) override { Post(engine::InputEvent::Type::PointerDown, p); }
     void OnPointerUp(engine::Vec2 p) override { Post(engine::InputEvent::Type::PointerUp, p); }

@@ -67,7 +67,7 @@ void DropLine(const std::string&) {}
 // share with keys of its own; false when any answer is not 200.
 class Clients {
 public:
-    Clients(const std::vector<int>& ports, int count, std::string tag) : tag(std::move(tag)) {
+    Clients(const std::vector<int>& ports, int count, std::string label) : tag(std::move(label)) {
         for (int c = 0; c < count; ++c) {
             clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", ports[c % ports.size()]));
             clients.back()->set_keep_alive(true);
@@ -123,7 +123,7 @@ private:
 // A server on any free loopback port, served by a thread of its own.
 class Serving {
 public:
-    explicit Serving(httplib::Server& server, int port) : server(server), port(port) {
+    explicit Serving(httplib::Server& served, int boundPort) : server(served), port(boundPort) {
         thread = std::thread([this] { this->server.listen_after_bind(); });
     }
     ~Serving() {

@@ -11,7 +11,7 @@ class DesktopAdPlugin;
 // plug-in is no longer registered.
 class DesktopAdDriver : public engine::Component {
 public:
-    explicit DesktopAdDriver(std::weak_ptr<DesktopAdPlugin> plugin) : plugin(std::move(plugin)) {}
+    explicit DesktopAdDriver(std::weak_ptr<DesktopAdPlugin> adPlugin) : plugin(std::move(adPlugin)) {}
     void Update() override;
 
 private:

@@ -11,8 +11,8 @@
 
 namespace zavrel::plugin {
 
-EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t maxBytes)
-    : folder(std::move(folderPath)), maxBytes(maxBytes) {
+EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t byteLimit)
+    : folder(std::move(folderPath)), maxBytes(byteLimit) {
     worker = std::thread([this] { Run(); });
 }
 

@@ -10,7 +10,7 @@ public:
     static constexpr const char* FileName = "invite_code.txt";
     static constexpr int Length = 8;
 
-    explicit InviteCodeStore(std::string folder) : folder(std::move(folder)) {}
+    explicit InviteCodeStore(std::string folderPath) : folder(std::move(folderPath)) {}
 
     // The folder's code; a missing or damaged file gets a new one. With no
     // folder (or one that cannot be written) the code lives for this run only.

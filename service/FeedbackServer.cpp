@@ -93,8 +93,9 @@ struct ListeningSocket : httplib::Server {
 
 } // namespace
 
-FeedbackServer::FeedbackServer(const ServiceOptions& options, FeedbackStore& store, BearerToken token, LogSink log)
-    : options(options), store(store), token(std::move(token)), log(std::move(log)) {}
+FeedbackServer::FeedbackServer(const ServiceOptions& serviceOptions, FeedbackStore& feedbackStore, BearerToken bearer,
+                               LogSink logSink)
+    : options(serviceOptions), store(feedbackStore), token(std::move(bearer)), log(std::move(logSink)) {}
 
 FeedbackServer::~FeedbackServer() = default;
 

@@ -39,7 +39,7 @@ constexpr const char* receivedAtText = "to_char(received_at AT TIME ZONE 'UTC', 
 // A failed statement; `transient` when trying again may succeed (the
 // connection was lost, or the server chose this transaction to abort).
 struct StoreError : std::runtime_error {
-    StoreError(const std::string& what, bool transient) : std::runtime_error(what), transient(transient) {}
+    StoreError(const std::string& what, bool isTransient) : std::runtime_error(what), transient(isTransient) {}
     bool transient;
 };
 
@@ -60,7 +60,7 @@ std::string OneLine(std::string_view text) {
 
 class Result {
 public:
-    explicit Result(PGresult* result) : result(result) {}
+    explicit Result(PGresult* owned) : result(owned) {}
     ~Result() { PQclear(result); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
@@ -169,8 +169,8 @@ std::string PercentDecoded(std::string_view text) {
 } // namespace
 
 struct PostgresFeedbackStore::Pending {
-    Pending(const std::optional<std::string>& key, const std::string& record, const std::string& receivedAt)
-        : key(key), record(record), receivedAt(receivedAt) {}
+    Pending(const std::optional<std::string>& requestKey, const std::string& body, const std::string& receivedTime)
+        : key(requestKey), record(body), receivedAt(receivedTime) {}
     const std::optional<std::string>& key;
     const std::string& record;
     const std::string& receivedAt;
@@ -199,8 +199,8 @@ std::string PostgresFeedbackStore::Scrub(std::string text) const {
     return text;
 }
 
-PostgresFeedbackStore::PostgresFeedbackStore(const std::string& uri, std::size_t poolSize, std::size_t maxBatch)
-    : maxBatch(std::clamp<std::size_t>(maxBatch, 1, 64)), pool(uri, poolSize) {
+PostgresFeedbackStore::PostgresFeedbackStore(const std::string& uri, std::size_t poolSize, std::size_t batchLimit)
+    : maxBatch(std::clamp<std::size_t>(batchLimit, 1, 64)), pool(uri, poolSize) {
     for (auto [begin, end] : PasswordsIn(uri).passwords) {
         std::string raw = uri.substr(begin, end - begin);
         for (const std::string& secret : {raw, PercentDecoded(raw)})

@@ -6,7 +6,8 @@
 
 namespace feedback {
 
-PostgresPool::PostgresPool(std::string uri, std::size_t size) : uri(std::move(uri)), size(size ? size : 1) {}
+PostgresPool::PostgresPool(std::string connectionUri, std::size_t poolSize)
+    : uri(std::move(connectionUri)), size(poolSize ? poolSize : 1) {}
 
 PostgresPool::Connection::~Connection() { PQfinish(pg); }
 

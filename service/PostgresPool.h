@@ -21,7 +21,7 @@ public:
 
     // One connection, closed with the object.
     struct Connection {
-        explicit Connection(PGconn* pg) : pg(pg) {}
+        explicit Connection(PGconn* opened) : pg(opened) {}
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;

@@ -70,8 +70,8 @@ sqlite3* OpenDatabase(const std::string& path, int flags) {
 } // namespace
 
 struct SqliteFeedbackStore::Pending {
-    Pending(const std::optional<std::string>& key, const std::string& record, const std::string& receivedAt)
-        : key(key), record(record), receivedAt(receivedAt) {}
+    Pending(const std::optional<std::string>& requestKey, const std::string& body, const std::string& receivedTime)
+        : key(requestKey), record(body), receivedAt(receivedTime) {}
     const std::optional<std::string>& key;
     const std::string& record;
     const std::string& receivedAt;
@@ -79,8 +79,8 @@ struct SqliteFeedbackStore::Pending {
     std::promise<void> done;
 };
 
-SqliteFeedbackStore::SqliteFeedbackStore(const std::string& path, std::size_t maxBatch)
-    : path(path), maxBatch(maxBatch ? maxBatch : 1) {
+SqliteFeedbackStore::SqliteFeedbackStore(const std::string& databasePath, std::size_t batchLimit)
+    : path(databasePath), maxBatch(batchLimit ? batchLimit : 1) {
     // The records hold players' e-mail addresses: the file (and so the log
     // files SQLite puts beside it, which take its mode) is the owner's alone.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -17,7 +17,7 @@ enum class LoadStatus { None, Succeeded, Failed };
 template <class T>
 class AddressedLoad {
 public:
-    explicit AddressedLoad(std::string address) : address(std::move(address)) {}
+    explicit AddressedLoad(std::string assetAddress) : address(std::move(assetAddress)) {}
 
     const std::string& Address() const { return address; }
     LoadStatus Status() const { return status; }

@@ -67,7 +67,7 @@ std::shared_ptr<TemplateAsset> TemplateAsset::FromJson(nlohmann::ordered_json js
     return asset;
 }
 
-AssetStore::AssetStore(std::string rootDir, MainThreadQueue& queue) : root(std::move(rootDir)), queue(queue) {
+AssetStore::AssetStore(std::string rootDir, MainThreadQueue& mainQueue) : root(std::move(rootDir)), queue(mainQueue) {
     RegisterLoader<TextAsset>({".txt", ".json", ".md"}, [](const std::string& bytes, const std::string&) {
         return std::make_shared<TextAsset>(TextAsset{bytes});
     });

@@ -146,11 +146,11 @@ private:
                 return;
             }
             std::string target = ReadReferencePath(json, path);
-            auto assign = [&out](SceneObject& object) -> std::string {
+            auto assign = [&out](SceneObject& referenced) -> std::string {
                 if constexpr (std::same_as<HandleOf, SceneObject>) {
-                    out = Handle<SceneObject>(&object);
+                    out = Handle<SceneObject>(&referenced);
                 } else {
-                    HandleOf* component = object.GetComponent<HandleOf>();
+                    HandleOf* component = referenced.GetComponent<HandleOf>();
                     if (!component) return "has no " + SimpleTypeName(typeid(HandleOf)) + " component";
                     out = Handle<HandleOf>(component);
                 }

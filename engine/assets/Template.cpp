@@ -47,9 +47,9 @@ constexpr int MaxNesting = 16;
 
 class Builder {
 public:
-    Builder(const TemplateAsset& asset, const ComponentRegistry& registry, AssetStore& assets, int depth = 0,
+    Builder(const TemplateAsset& source, const ComponentRegistry& components, AssetStore& store, int nesting = 0,
             int level = 0)
-        : asset(asset), registry(registry), assets(assets), depth(depth), baseLevel(level) {}
+        : asset(source), registry(components), assets(store), depth(nesting), baseLevel(level) {}
 
     std::unique_ptr<SceneObject> Build() {
         const Json& node = asset.json;

@@ -14,7 +14,7 @@ namespace engine {
 // Lives in each engine that has registrations; its end is the engine's end.
 class BridgeHost : public Component {
 public:
-    explicit BridgeHost(std::uint64_t engineId) : engineId(engineId) {}
+    explicit BridgeHost(std::uint64_t id) : engineId(id) {}
     void OnDestroy() override { Bridge::EngineEnded(engineId); }
     const std::uint64_t engineId;
 };
@@ -25,7 +25,7 @@ namespace {
 // queue goes away, so a plug-in thread never posts into a freed queue.
 class MessageChannel {
 public:
-    explicit MessageChannel(SceneHost* engine) : engine(engine) {}
+    explicit MessageChannel(SceneHost* target) : engine(target) {}
 
     bool Send(const std::string& objectName, const std::string& method, const std::string& argument) {
         std::lock_guard lock(mutex);

@@ -10,7 +10,7 @@ class BridgeError : public std::runtime_error {
 public:
     enum class Kind { ClassNotFound, NoSuchMethod, NoSuchField, PluginFailed, WrongResult };
 
-    BridgeError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    BridgeError(Kind errorKind, const std::string& message) : std::runtime_error(message), kind(errorKind) {}
     Kind GetKind() const noexcept { return kind; }
 
 private:

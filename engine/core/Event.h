@@ -26,7 +26,7 @@ struct Slot {
 class [[nodiscard]] Connection {
 public:
     Connection() = default;
-    explicit Connection(std::weak_ptr<event_detail::Slot> slot) : slot(std::move(slot)) {}
+    explicit Connection(std::weak_ptr<event_detail::Slot> connected) : slot(std::move(connected)) {}
     Connection(Connection&& other) noexcept : slot(std::exchange(other.slot, {})) {}
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
@@ -132,7 +132,7 @@ public:
 
 private:
     struct HandlerSlot final : event_detail::Slot {
-        explicit HandlerSlot(std::shared_ptr<Handler> handler) : handler(std::move(handler)) {}
+        explicit HandlerSlot(std::shared_ptr<Handler> callback) : handler(std::move(callback)) {}
         // Frees what the handler captured as soon as it is disconnected.
         void Release() override { handler.reset(); }
         std::shared_ptr<Handler> handler;

@@ -15,7 +15,7 @@ std::atomic<std::uint64_t> created{0};
 std::atomic<std::int64_t> live{0};
 } // namespace
 
-SceneObject::SceneObject(std::string name) : name(std::move(name)), transform(this) {
+SceneObject::SceneObject(std::string objectName) : name(std::move(objectName)), transform(this) {
     created.fetch_add(1, std::memory_order_relaxed);
     live.fetch_add(1, std::memory_order_relaxed);
 }
@@ -222,8 +222,8 @@ int SceneObject::SendMessage(const std::string& method, const std::string& argum
         if (c->HasMessageHandler(method)) targets.emplace_back(c.get(), c->Token());
     }
     int handled = 0;
-    for (auto& [component, token] : targets) {
-        if (!token->alive) continue;
+    for (auto& [component, alive] : targets) {
+        if (!alive->alive) continue;
         try {
             if (component->ReceiveMessage(method, argument)) ++handled;
         } catch (const std::exception& e) {
@@ -243,8 +243,8 @@ int SceneObject::BroadcastMessage(const std::string& method, const std::string& 
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) stack.push_back(it->get());
     }
     int handled = 0;
-    for (auto& [node, token] : nodes) {
-        if (token->alive) handled += node->SendMessage(method, argument);
+    for (auto& [node, alive] : nodes) {
+        if (alive->alive) handled += node->SendMessage(method, argument);
     }
     return handled;
 }

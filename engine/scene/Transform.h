@@ -18,7 +18,7 @@ struct RectArea {
 // anchors, pivot and anchored position inside the parent's rectangle.
 class Transform {
 public:
-    explicit Transform(SceneObject* owner) : owner(owner) {}
+    explicit Transform(SceneObject* placed) : owner(placed) {}
 
     // The object this transform places.
     SceneObject* GetGameObject() const { return owner; }

@@ -227,14 +227,14 @@ template <class Self>
 class TweenOf : public Tween {
 public:
     std::shared_ptr<Self> SetEase(Ease value) { return Me(Tween::SetEase(value)); }
-    std::shared_ptr<Self> SetEase(Ease value, float overshoot) { return Me(Tween::SetEase(value, overshoot)); }
-    std::shared_ptr<Self> SetEase(std::function<float(float)> curve) { return Me(Tween::SetEase(std::move(curve))); }
+    std::shared_ptr<Self> SetEase(Ease value, float amount) { return Me(Tween::SetEase(value, amount)); }
+    std::shared_ptr<Self> SetEase(std::function<float(float)> custom) { return Me(Tween::SetEase(std::move(custom))); }
     std::shared_ptr<Self> SetDelay(float seconds) { return Me(Tween::SetDelay(seconds)); }
     std::shared_ptr<Self> SetLoops(int count, LoopType type = LoopType::Restart) {
         return Me(Tween::SetLoops(count, type));
     }
     std::shared_ptr<Self> SetAutoKill(bool value = true) { return Me(Tween::SetAutoKill(value)); }
-    std::shared_ptr<Self> SetUpdate(bool ignoreTimeScale) { return Me(Tween::SetUpdate(ignoreTimeScale)); }
+    std::shared_ptr<Self> SetUpdate(bool unscaled) { return Me(Tween::SetUpdate(unscaled)); }
     std::shared_ptr<Self> SetLink(const Object* owner) { return Me(Tween::SetLink(owner)); }
     std::shared_ptr<Self> OnStart(TweenCallback callback) { return Me(Tween::OnStart(std::move(callback))); }
     std::shared_ptr<Self> OnUpdate(TweenCallback callback) { return Me(Tween::OnUpdate(std::move(callback))); }

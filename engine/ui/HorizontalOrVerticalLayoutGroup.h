@@ -23,7 +23,7 @@ public:
 
 protected:
     std::vector<float> Settings() const override;
-    explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical(vertical) {}
+    explicit HorizontalOrVerticalLayoutGroup(bool isVertical) : vertical(isVertical) {}
 
 private:
     // What the group works with for one child on the running axis.

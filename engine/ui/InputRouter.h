@@ -40,7 +40,7 @@ struct InputEvent {
 // events for the next frame's input step.
 class InputRouter {
 public:
-    explicit InputRouter(UISystem& ui) : ui(ui) {}
+    explicit InputRouter(UISystem& system) : ui(system) {}
 
     float dragThreshold = 10;
 

@@ -14,7 +14,7 @@ class ScrollRect;
 // width.
 class LayoutContext {
 public:
-    explicit LayoutContext(int axis) : axis(axis) {}
+    explicit LayoutContext(int layoutAxis) : axis(layoutAxis) {}
     int Axis() const { return axis; }
 
     // From, in order of strength: a LayoutElement's values that are set, a

@@ -8,7 +8,7 @@ class InitSuccessResult {};
 class InitFailedResult {
 public:
     InitFailedResult() = default;
-    InitFailedResult(int code, std::string message) : code(code), message(std::move(message)) {}
+    InitFailedResult(int errorCode, std::string errorMessage) : code(errorCode), message(std::move(errorMessage)) {}
 
     int code = 0;
     std::string message;

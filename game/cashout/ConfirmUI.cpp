@@ -180,5 +180,5 @@ void ConfirmUI::ClearTxt(int index) {
 }
 
 void ConfirmUI::Close() {
-    if (CashOutWindow* owner = window.Get()) owner->ShowRedeemUI();
+    if (CashOutWindow* cashOutWindow = window.Get()) cashOutWindow->ShowRedeemUI();
 }

@@ -307,7 +307,7 @@ void FeedbackOutbox::Reject(Entry& entry, long statusCode) {
         }
     } else {
         std::string text = EntryText(entry, /*replaceBadText*/ true);
-        if (auto failure = PrivateFiles::Replace(target, text)) keptAs = "could not keep it (" + failure->Text() + ")";
+        if (auto writeFailure = PrivateFiles::Replace(target, text)) keptAs = "could not keep it (" + writeFailure->Text() + ")";
         else keptAs = "kept it as " + target;
     }
     engine::Log::Error("FeedbackOutbox: the feedback service refused request " + entry.key + " with HTTP " +

@@ -80,7 +80,7 @@ std::string EngineDataDir() {
 
 PlayerDataPrefs::PlayerDataPrefs() : dataDir(EngineDataDir()) {}
 
-PlayerDataPrefs::PlayerDataPrefs(std::string dataDir) : dataDir(std::move(dataDir)) {}
+PlayerDataPrefs::PlayerDataPrefs(std::string dataFolder) : dataDir(std::move(dataFolder)) {}
 
 std::string PlayerDataPrefs::path() const {
     if (!dataDir.empty() && dataDir.back() == '/') return dataDir + jsonName;

@@ -38,10 +38,10 @@ void AdNoticeWindow::Start() {
     GetGameObject()->SetActive(false);
 }
 
-void AdNoticeWindow::ShowMoney(double money, std::function<void(double)> callback, bool needAD) {
+void AdNoticeWindow::ShowMoney(double amount, std::function<void(double)> callback, bool needAD) {
     GetGameObject()->SetActive(true);
-    this->money = money;
-    if (auto* label = txt_money.Get()) label->SetText(KestinCommon::NumberUtils::ToDollar(money));
+    money = amount;
+    if (auto* label = txt_money.Get()) label->SetText(KestinCommon::NumberUtils::ToDollar(amount));
     if (auto* button = btn_AD.Get()) button->GetGameObject()->SetActive(needAD);
     if (auto* button = btn_Get.Get()) button->GetGameObject()->SetActive(!needAD);
     action = std::move(callback);

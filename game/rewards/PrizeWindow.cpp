@@ -164,8 +164,8 @@ void PrizeWindow::ShowMoney(double num, std::function<void(double)> callback, bo
     }
 }
 
-bool PrizeWindow::HavnCard(double money) const {
-    return !PlayerMananger::Instance().exchangeCardsModule.GetCards(money, CardsExchangeState::none).empty();
+bool PrizeWindow::HavnCard(double amount) const {
+    return !PlayerMananger::Instance().exchangeCardsModule.GetCards(amount, CardsExchangeState::none).empty();
 }
 
 void PrizeWindow::GuideAciton() {

@@ -31,8 +31,8 @@ void TabPageController::DropDestroyedTitles() {
         _titleTokens.push_back(component ? component->Token() : nullptr);
     }
     for (std::size_t i = 0; i < Titles.size();) {
-        const engine::LifeTokenPtr& token = _titleTokens[i];
-        if (token && !token->alive) {
+        const engine::LifeTokenPtr& titleToken = _titleTokens[i];
+        if (titleToken && !titleToken->alive) {
             if (SelectedTitle == Titles[i]) SelectedTitle = nullptr;
             Titles.erase(Titles.begin() + static_cast<std::ptrdiff_t>(i));
             _titleTokens.erase(_titleTokens.begin() + static_cast<std::ptrdiff_t>(i));

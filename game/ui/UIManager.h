@@ -87,9 +87,9 @@ private:
 
 template <class T>
 void UIManager::OpenWindow(std::function<void(T*)> onWindowAwake, bool closeOld, bool hideOld) {
-    auto routine = [](UIManager& self, std::function<void(T*)> callback, bool closeOld,
-                      bool hideOld) -> engine::Task<void> {
-        engine::Handle<T> win = co_await self.OpenWindowReturnWin<T>(closeOld, hideOld);
+    auto routine = [](UIManager& self, std::function<void(T*)> callback, bool closeTop,
+                      bool hideTop) -> engine::Task<void> {
+        engine::Handle<T> win = co_await self.OpenWindowReturnWin<T>(closeTop, hideTop);
         if (!win) co_return;
         self.PutInFront(win.Get());
         if (callback) callback(win.Get());

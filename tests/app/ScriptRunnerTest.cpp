@@ -415,9 +415,9 @@ TEST_F(ScriptBinary, RunsToQuitAndDumpsTheGame) {
     EXPECT_TRUE(state["panels"].is_object());
     // The record in the shape the game saves it: the same fields in the same order.
     auto keys = [](const nlohmann::ordered_json& o) {
-        std::vector<std::string> out;
-        for (auto& [key, value] : o.items()) out.push_back(key);
-        return out;
+        std::vector<std::string> names;
+        for (auto& [key, value] : o.items()) names.push_back(key);
+        return names;
     };
     EXPECT_EQ(keys(state["player"]), keys(nlohmann::ordered_json::parse(dir.Read("data/PlayerData.json"))));
 

@@ -88,8 +88,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, FeedbackServiceTest, ::testing::Values(Store::SQLite, Store::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Store>& info) {
-                             return info.param == Store::SQLite ? "SQLite" : "PostgreSQL";
+                         [](const ::testing::TestParamInfo<Store>& paramInfo) {
+                             return paramInfo.param == Store::SQLite ? "SQLite" : "PostgreSQL";
                          });
 
 TEST_P(FeedbackServiceTest, AKeyIsStoredOnceAndRequestsWithoutOneEachTime) {

@@ -275,7 +275,7 @@ private:
 // (whoever is still connected) with the object.
 class PostgresDatabase {
 public:
-    explicit PostgresDatabase(const PostgresServer& server, const std::string& encoding = "UTF8") : server(server) {
+    explicit PostgresDatabase(const PostgresServer& cluster, const std::string& encoding = "UTF8") : server(cluster) {
         static std::atomic<int> counter{0};
         name = "zavrel_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         RunSql(server.AdminUri(), "CREATE DATABASE " + name + " OWNER " + PostgresServer::serviceRole +

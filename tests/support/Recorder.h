@@ -25,7 +25,7 @@ struct Journal {
 // Records every lifecycle step; optional hooks let a test act inside a step.
 class Recorder : public engine::Component {
 public:
-    Recorder(Journal& journal, std::string tag) : journal(journal), tag(std::move(tag)) {}
+    Recorder(Journal& log, std::string name) : journal(log), tag(std::move(name)) {}
 
     std::function<void()> onAwake, onEnable, onStart, onUpdate, onLateUpdate, onDisable, onDestroy;
 

@@ -58,8 +58,10 @@ TTF_Font* FontCache::Get(int pixelSize) {
     if (fonts.size() >= MaxOpenSizes) {
         auto oldest = std::min_element(fonts.begin(), fonts.end(),
                                        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-        TTF_CloseFont(oldest->second.font);
-        fonts.erase(oldest);
+        if (oldest != fonts.end()) {
+            TTF_CloseFont(oldest->second.font);
+            fonts.erase(oldest);
+        }
     }
     fonts[pixelSize] = {font, uses};
     return font;

@@ -128,8 +128,8 @@ SDL_RWops* Reader(const std::string& bytes) { return SDL_RWFromConstMem(bytes.da
 // An SVG's text, rasterised at the size each renderer asks for.
 class SvgSource : public PictureSource {
 public:
-    SvgSource(std::string bytes, std::string path, int naturalWidth, int naturalHeight)
-        : bytes(std::move(bytes)), path(std::move(path)), naturalWidth(naturalWidth), naturalHeight(naturalHeight) {}
+    SvgSource(std::string text, std::string file, int width, int height)
+        : bytes(std::move(text)), path(std::move(file)), naturalWidth(width), naturalHeight(height) {}
 
     SDL_Surface* Decode(int width, int height) const {
         if (!(width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide))

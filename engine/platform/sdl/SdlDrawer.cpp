@@ -106,8 +106,8 @@ std::size_t BytesOf(const SDL_Surface* s) { return s ? static_cast<std::size_t>(
 
 } // namespace
 
-SdlDrawer::SdlDrawer(SDL_Renderer* renderer, std::string fontPath, SDL_Surface* target)
-    : renderer(renderer), target(target && target->format->format == SDL_PIXELFORMAT_ARGB8888 ? target : nullptr),
+SdlDrawer::SdlDrawer(SDL_Renderer* drawingTo, std::string fontPath, SDL_Surface* surface)
+    : renderer(drawingTo), target(surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr),
       fonts(std::move(fontPath)) {}
 
 SdlDrawer::~SdlDrawer() {

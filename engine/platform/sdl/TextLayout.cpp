@@ -82,7 +82,7 @@ float Width(TTF_Font* font, std::string_view text) {
 
 class Builder {
 public:
-    Builder(TTF_Font* font, float wrapWidth) : font(font), wrapping(wrapWidth > 0) {
+    Builder(TTF_Font* face, float wrapWidth) : font(face), wrapping(wrapWidth > 0) {
         // Glyph advances do not scale exactly with the size; the slack keeps a
         // line measured at one size from wrapping when drawn at another.
         limit = wrapWidth + std::max(1.0f, wrapWidth * 0.01f);

@@ -31,8 +31,8 @@ std::int64_t Scaled(std::int64_t value, std::int64_t scale) {
 } // namespace
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                   DateTimeKind kind)
-    : kind(kind) {
+                   DateTimeKind timeKind)
+    : kind(timeKind) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
         millisecond > 999) {

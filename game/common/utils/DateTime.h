@@ -21,9 +21,9 @@ public:
 
     constexpr DateTime() = default;
     // std::out_of_range outside 0 to MaxTicks.
-    constexpr explicit DateTime(std::int64_t ticks, DateTimeKind kind = DateTimeKind::Unspecified)
-        : ticks(ticks), kind(kind) {
-        if (ticks < 0 || ticks > MaxTicks) throw std::out_of_range("DateTime outside 0001-01-01 to 9999-12-31");
+    constexpr explicit DateTime(std::int64_t tickCount, DateTimeKind timeKind = DateTimeKind::Unspecified)
+        : ticks(tickCount), kind(timeKind) {
+        if (tickCount < 0 || tickCount > MaxTicks) throw std::out_of_range("DateTime outside 0001-01-01 to 9999-12-31");
     }
     // std::out_of_range for a date or time that does not exist.
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0,

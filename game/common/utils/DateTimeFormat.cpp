@@ -63,7 +63,7 @@ std::string OffsetText(std::int64_t offsetTicks, int length) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text(text) {}
+    explicit Scanner(std::string_view input) : text(input) {}
 
     bool AtEnd() const { return at >= text.size(); }
     char Peek() const { return AtEnd() ? '\0' : text[at]; }

@@ -8,8 +8,8 @@
 
 namespace KestinCommon {
 
-DecimalNumber::DecimalNumber(bool negative, std::string digits, int pointPos)
-    : negative(negative), digits(std::move(digits)), pointPos(pointPos) {
+DecimalNumber::DecimalNumber(bool isNegative, std::string digitText, int point)
+    : negative(isNegative), digits(std::move(digitText)), pointPos(point) {
     Normalize();
 }
 

@@ -24,12 +24,12 @@ void OverlayGraphic::AddDrawItems(const engine::Affine2D&, std::vector<engine::D
     engine::CanvasViewport viewport = Viewport();
     float scale = viewport.Scale();
     if (!(scale > 0)) return;
-    const engine::Color tint = DrawColor();
+    const engine::Color drawn = DrawColor();
     for (const DebugOverlay::Item& item : source->Items()) {
         engine::Vec2 topLeft = viewport.ScreenToCanvas({item.rect.x, item.rect.y});
         engine::DrawItem d;
         d.rect = {{topLeft.x, topLeft.y - item.rect.height / scale}, {item.rect.width / scale, item.rect.height / scale}};
-        d.color = engine::Multiply(item.color, tint);
+        d.color = engine::Multiply(item.color, drawn);
         if (item.kind == DebugOverlay::Item::Kind::Text) {
             d.kind = engine::DrawItem::Kind::Text;
             d.runs = {engine::TextRun{item.text, d.color}};

@@ -15,7 +15,7 @@ public:
     static constexpr std::int64_t TicksPerDay = 24 * TicksPerHour;
 
     constexpr TimeSpan() = default;
-    constexpr explicit TimeSpan(std::int64_t ticks) : ticks(ticks) {}
+    constexpr explicit TimeSpan(std::int64_t tickCount) : ticks(tickCount) {}
 
     static constexpr TimeSpan FromMilliseconds(std::int64_t milliseconds) {
         return TimeSpan(milliseconds * TicksPerMillisecond);

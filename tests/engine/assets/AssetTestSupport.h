@@ -59,7 +59,7 @@ public:
 // One field of every kind a template can set; records what its lifecycle saw.
 class Probe : public engine::Component {
 public:
-    explicit Probe(testsupport::Journal& journal) : journal(journal) {}
+    explicit Probe(testsupport::Journal& log) : journal(log) {}
 
     bool flag = false;
     int count = 0;

@@ -58,8 +58,11 @@ TEST_F(NestedTemplateTest, IncludesTheTreeRenamedWithItsOwnReferencesAndOuterOve
     EXPECT_TRUE(second->ActiveSelf());
     EXPECT_EQ(second->GetTransform().LocalPosition(), (Vec3{1, 2, 3}));
     // Each copy's reference points inside that copy.
-    EXPECT_EQ(first->GetComponent<Probe>()->panel.Get(), first->Find("icon"));
-    EXPECT_EQ(second->GetComponent<Probe>()->panel.Get(), second->Find("icon"));
+    Probe* firstProbe = first->GetComponent<Probe>();
+    Probe* secondProbe = second->GetComponent<Probe>();
+    ASSERT_TRUE(firstProbe && secondProbe);
+    EXPECT_EQ(firstProbe->panel.Get(), first->Find("icon"));
+    EXPECT_EQ(secondProbe->panel.Get(), second->Find("icon"));
     // Outer references reach into included trees.
     Probe* probe = outer->GetComponent<Probe>();
     EXPECT_EQ(probe->panel.Get(), first->Find("icon"));
@@ -101,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "colour", "unknown key"},
         BrokenInclude{"IncludesItself", R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Loop"}]})",
                       "template", "nest more than"}),
-    [](const ::testing::TestParamInfo<BrokenInclude>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<BrokenInclude>& paramInfo) { return std::string(paramInfo.param.what); });
 
 } // namespace
 

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenTemplate{"RootWithoutName", R"({"components": [{"type": "Probe"}]})", "", "", "",
                        "missing \"name\""},
         BrokenTemplate{"RootNotAnObject", R"([1, 2])", "", "", "", "expected an object, got an array"}),
-    [](const ::testing::TestParamInfo<BrokenTemplate>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<BrokenTemplate>& paramInfo) { return std::string(paramInfo.param.what); });
 
 TEST_F(TemplateTest, TryInstantiateLogsAndReturnsNull) {
     auto asset = TemplateAsset::FromJson(Json::parse(R"({"name": "Broken", "components": [{"type": "Nope"}]})"),

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(SkeletonMotions, SkeletonMotionTest,
                                            MotionCase{"bounce", 30, 0, 0, 0, 30},
                                            MotionCase{"idle", 30, 0, 0, 0, 0},
                                            MotionCase{"shake", 20, 0, 0, 18.3f, 9.5f}),
-                         [](const auto& info) { return std::string(info.param.motion); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.motion); });
 
 TEST_F(SkeletonAnimationTest, UnknownNamesAndTracksWarnAndKeepTheCurrentAnimation) {
     SkeletonAnimation* skeleton = Skeleton({{"daiji", 1, true, "sway", 2, 1}});

@@ -22,7 +22,7 @@ class BadServer {
 public:
     enum class Mode { StallAtConnect, StallAtHeaders, StallMidBody, EndlessBody };
 
-    explicit BadServer(Mode mode) : mode(mode) {
+    explicit BadServer(Mode behaviour) : mode(behaviour) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #include "engine/platform/sdl/OffscreenRenderer.h"
@@ -163,12 +163,16 @@ TEST_F(Offscreen, PicturesKeepTheirColoursAndOrientation) {
     std::string bytes;
     {
         std::ifstream in(Pictures() + "/quadrants.png", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        std::stringstream s;
+        s << in.rdbuf();
+        bytes = s.str();
     }
     auto quadrants = engine::DecodePicture(bytes, "quadrants.png");
     {
         std::ifstream in(Pictures() + "/badge.svg", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
+        std::stringstream s;
+        s << in.rdbuf();
+        bytes = s.str();
     }
     auto badge = engine::DecodePicture(bytes, "badge.svg");
 

@@ -71,7 +71,7 @@ std::string FirstDifference(const SDL_Surface& a, const SDL_Surface& b) {
 struct Reference {
     SDL_Surface* target;
     SDL_Renderer* renderer;
-    explicit Reference(SDL_Surface& target) : target(&target), renderer(SDL_CreateSoftwareRenderer(&target)) {}
+    explicit Reference(SDL_Surface& surface) : target(&surface), renderer(SDL_CreateSoftwareRenderer(&surface)) {}
     ~Reference() { SDL_DestroyRenderer(renderer); }
 
     void Clip(const PixelRect& clip) {

@@ -62,7 +62,9 @@ TEST_F(HierarchyTest, ComponentQueries) {
     EXPECT_EQ(root->GetComponentsInChildren<Marker>(true).size(), 2u);
     EXPECT_EQ(root->GetComponentsInChildren<Special>(true).size(), 1u);
     EXPECT_EQ(b->CreateChild("deep")->GetComponentInParent<Marker>()->value, 2);
-    EXPECT_EQ(b->GetComponent<Special>()->ClassName(), "Special");
+    Special* special = b->GetComponent<Special>();
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->ClassName(), "Special");
 }
 
 TEST_F(HierarchyTest, SiblingOrder) {

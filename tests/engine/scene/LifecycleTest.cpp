@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         MidFrameCase{"Reparent",
                      [](Engine& e, SceneObject* v) { v->SetParent(e.GetScene().CreateObject("holder")); },
                      {"victim:Update", "victim:LateUpdate"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LifecycleTest, DestroyCascadesAndRepeatsUntilQuiet) {
     Recorder* parent = Make("parent");

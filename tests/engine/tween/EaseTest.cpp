@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EaseCase{Ease::InElastic, -0.015625}, EaseCase{Ease::OutElastic, 1.015625},
                       EaseCase{Ease::InBounce, 0.234375}, EaseCase{Ease::OutBounce, 0.765625},
                       EaseCase{Ease::InOutBounce, 0.5}),
-    [](const ::testing::TestParamInfo<EaseCase>& info) { return std::string(engine::EnumToName(info.param.ease)); });
+    [](const ::testing::TestParamInfo<EaseCase>& paramInfo) { return std::string(engine::EnumToName(paramInfo.param.ease)); });
 
 TEST(Ease, EveryNamedEaseIsPinnedAtItsEnds) {
     for (const auto& [name, ease] : engine::EnumNames<Ease>::entries) {

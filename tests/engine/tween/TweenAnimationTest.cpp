@@ -219,6 +219,7 @@ TEST_F(TweenAnimationTest, FadeDrivesTheColourTargetAndWarnsWithoutOne) {
 TEST_F(TweenAnimationTest, DestroyingThePlayingObjectEndsItsTween) {
     SceneObject* window = Build(popWindow);
     auto* anim = window->GetComponent<TweenAnimation>();
+    ASSERT_NE(anim, nullptr);
     anim->DORestart();
     std::shared_ptr<Tween> tween = anim->GetTween();
     Frames(5);

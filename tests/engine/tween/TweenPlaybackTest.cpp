@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LoopCase{"Yoyo", LoopType::Yoyo, 3, {{15, 5}, {30, 10}, {45, 5}, {60, 0}, {75, 5}, {90, 10}}, 3},
                       LoopCase{"Restart", LoopType::Restart, 2, {{15, 5}, {45, 5}, {60, 10}}, 2},
                       LoopCase{"Incremental", LoopType::Incremental, 3, {{15, 5}, {45, 15}, {75, 25}, {90, 30}}, 3}),
-    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LoopCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TweenPlayback, InfiniteLoopsNeverCompleteAndIgnoreComplete) {
     SceneObject* node = Make("node");

@@ -130,6 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Of(w).Square("b");
                   },
                   {"b", "c", "a"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 } // namespace

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       c.GetTransform().SetAnchoredPosition({-300, -500});
                   },
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(HitTestingTest, NonInteractableButtonTakesTheClickAndDoesNothing) {
     int below = 0, top = 0, parent = 0;
@@ -140,7 +140,9 @@ TEST_F(HitTestingTest, NonInteractableButtonTakesTheClickAndDoesNothing) {
     Frame();
     EXPECT_EQ(ClickName({0, -400}), "inner");
     EXPECT_EQ(parent + innerClicks, 0);
-    EXPECT_EQ(inner->GetGameObject()->GetComponent<Image>()->Tint(), inner->disabledColor);
+    Image* innerImage = inner->GetGameObject()->GetComponent<Image>();
+    ASSERT_NE(innerImage, nullptr);
+    EXPECT_EQ(innerImage->Tint(), inner->disabledColor);
 
     inner->SetInteractable(true);
     EXPECT_EQ(ClickName({0, -400}), "inner");
@@ -182,6 +184,7 @@ TEST_F(HitTestingTest, ReleasingElsewhereIsNoClickAndThePressedTintComesAndGoes)
     Button* button = AddButton("button", {0, 0}, {200, 200}, clicks);
     AddButton("other", {0, 400}, {200, 200}, otherClicks);
     Image* image = button->GetGameObject()->GetComponent<Image>();
+    ASSERT_NE(image, nullptr);
     Frame();
 
     auto& input = ui.Input();

@@ -66,8 +66,11 @@ TEST_F(KeyShortcutTest, ACoveredControlRefusesAndTheCoverGetsNoClick) {
 
     // A disabled shortcut or another key's shortcut is not a candidate.
     mask->SetActive(false);
-    upperClose->GetComponent<engine::KeyShortcut>()->SetEnabled(false);
-    lowerClose->GetComponent<engine::KeyShortcut>()->key = Key::Enter;
+    auto* upperShortcut = upperClose->GetComponent<engine::KeyShortcut>();
+    auto* lowerShortcut = lowerClose->GetComponent<engine::KeyShortcut>();
+    ASSERT_TRUE(upperShortcut && lowerShortcut);
+    upperShortcut->SetEnabled(false);
+    lowerShortcut->key = Key::Enter;
     ui.Input().KeyPress(Key::Escape);
     EXPECT_EQ(upperClicks + lowerClicks, 0);
     ui.Input().KeyPress(Key::Enter);

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunsCase{"OtherAnglesAreText", "1 < 2 > 0 <3", {{"1 < 2 > 0 <3", white}}},
         RunsCase{"StyleTagsDropped", "<b>big</b> <size=40>deal</size>", {{"big deal", white}}},
         RunsCase{"EmptyTaggedRunDropped", "a<color=red></color>b", {{"ab", white}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(RichTextTest, TaggedRunsFadeWithTheBaseColour) {
     auto runs = engine::ParseRichText("a<color=#ff000080>b</color>", {0.2f, 0.2f, 0.2f, 0.5f});

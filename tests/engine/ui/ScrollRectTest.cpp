@@ -56,7 +56,9 @@ TEST_F(ScrollRectTest, DraggingMovesTheContentAndTakesThePressFromTheRow) {
     EXPECT_EQ(Offset(), 200);
     input.PointerUp({0, 50});
     EXPECT_EQ(clicks, 0) << "a drag is not a click";
-    EXPECT_EQ(scene().Find("row3")->GetComponent<engine::Image>()->Tint(), Color::White());
+    auto* row3 = scene().Find("row3")->GetComponent<engine::Image>();
+    ASSERT_NE(row3, nullptr);
+    EXPECT_EQ(row3->Tint(), Color::White());
 
     // A small wobble stays a click.
     input.PointerDown({0, -50});

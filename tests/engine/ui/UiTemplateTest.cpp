@@ -45,16 +45,22 @@ TEST_F(UiTemplateTest, ControlsAreBuiltFromTemplatesByClassName) {
     EXPECT_EQ(layer->sortingOrder, 20);
     EXPECT_EQ(layer->additionalShaderChannels, 3);
     auto* button = window->Find("btn")->GetComponent<engine::Button>();
+    ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->Interactable());
-    EXPECT_EQ(button->targetGraphic.Get(), window->Find("btn/bg")->GetComponent<engine::Image>());
+    SceneObject* background = window->Find("btn/bg");
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(button->targetGraphic.Get(), background->GetComponent<engine::Image>());
     auto* text = window->Find("btn/txt")->GetComponent<engine::Text>();
+    ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetText(), "OK");
     EXPECT_EQ(text->Alignment(), engine::TextAlign::MiddleCenter);
     auto* grid = window->Find("grid")->GetComponent<engine::GridLayoutGroup>();
+    ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->constraint, engine::GridLayoutGroup::Constraint::FixedColumnCount);
     EXPECT_EQ(grid->padding.left, 4);
     EXPECT_EQ(grid->childAlignment, engine::ChildAlignment::UpperCenter);
     auto* field = window->Find("email")->GetComponent<engine::InputField>();
+    ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->contentType, engine::InputField::ContentType::EmailAddress);
     EXPECT_EQ(field->textComponent.Get(), window->Find("email/t")->GetComponent<engine::Text>());
 

@@ -86,7 +86,9 @@ TEST_F(ConfirmTest, ASecondConfirmationTakesNothingMore) {
     const std::int64_t started = card.tick;
     engine::Clock::Advance(60);
 
-    ConfirmUI* confirm = Window()->confirmUI.Get();
+    CashOutWindow* cashOut = Window();
+    ASSERT_NE(cashOut, nullptr);
+    ConfirmUI* confirm = cashOut->confirmUI.Get();
     confirm->ClickEmailOK();  // a double press
     Window()->ShowConfirm(&card);  // or the form shown again for the same card
     ASSERT_TRUE(Shows(form));
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"Different", "ann@mail.com", "ann@mail.net", 1200, 5},
                       // Spent elsewhere since the card was chosen.
                       Refusal{"CashFellSinceTheChoice", "ann@mail.com", "ann@mail.com", 999.99, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ConfirmTest, EachClearButtonEmptiesItsOwnField) {
     Fill("ann@mail.com", "ann@mail.com");

@@ -39,7 +39,7 @@ constexpr const char* operatorToken = "outbox-test-token";
 class StandIn {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-    explicit StandIn(Handler handler) : handler(std::move(handler)) {
+    explicit StandIn(Handler respond) : handler(std::move(respond)) {
         server.Post("/api/feedback", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex);

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stages, StageView,
     ::testing::Values(StageCase{"Processing", CardsExchangeState::Processing, 5, 3, 1, 22, "3/5", 0.6f, "02:00:00"},
                       StageCase{"Verifying", CardsExchangeState::Verifying, 4, 1, 1, 23.5, "1/4", 0.25f, "00:30:00"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 struct OverCase {
     const char* name;
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverCase{"BothStagesOverReviewed", CardsExchangeState::Processing, 14 * 24, 0, 80, "stateInReview", ""},
         OverCase{"VerifyingVideosDone", CardsExchangeState::Verifying, 1, 20, 80, "stateInReview", ""},
         OverCase{"VerifyingTimeUpShort", CardsExchangeState::Verifying, 241, 20, 79, "stateFailed", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(RedeemListTest, AShownCountdownReachingZeroMovesTheRecordOn) {
     ExchangeCardData& card = Card(CardsType::ps, 2000);
@@ -205,7 +205,11 @@ TEST_F(RedeemListTest, ItemsBeyondAShortCatalogueAreHidden) {
         EXPECT_TRUE(Shows(Item(2)));
         EXPECT_FALSE(Shows(Item(3)));
         EXPECT_FALSE(Shows(Item(4)));
-        EXPECT_EQ(game.Find(Item(4))->GetComponent<CardUIItem>()->data, nullptr);
+        engine::SceneObject* fifth = game.Find(Item(4));
+        ASSERT_NE(fifth, nullptr);
+        auto* fifthItem = fifth->GetComponent<CardUIItem>();
+        ASSERT_NE(fifthItem, nullptr);
+        EXPECT_EQ(fifthItem->data, nullptr);
         game.Click("CashOutWindow//redeemUI/btn_back");
     }
 }
@@ -247,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Cash, RedeemCash,
                          ::testing::Values(CashCase{"OneCentShort", 1499.99, false},
                                            CashCase{"SmallAwardsReading1500", SmallAwardsTo1500(), true},
                                            CashCase{"Exactly", 1500, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(RedeemCashPrecondition, SmallAwardsFallShortOf1500YetRead1500) {
     double cash = SmallAwardsTo1500();

@@ -204,7 +204,7 @@ TEST_P(PlayerDataFirstStart, WritesTheFreshRecordWithEveryKeyInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(NoRecordYet, PlayerDataFirstStart,
                          ::testing::Values(StartCase{"NoFile", false}, StartCase{"EmptyFile", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PlayerDataPrefsTest, NestedRecordsKeepTheirKeyOrderAndEnumsAreIntegers) {
     PlayerDataPrefs prefs(dir.string());
@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"TickTooWideForItsField",
                     [](const std::string&) { return std::string(R"({"LoginLastTimeTick": 1e30})"); }},
         BadFileCase{"OnlySpaces", [](const std::string&) { return std::string("  \n "); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // A FIFO planted as the record used to hang the start for good (opening it
 // waits for a writer): it is not a regular file, so it is kept aside unopened.
@@ -480,7 +480,7 @@ TEST_P(PlayerDataLiveFileGone, TheBackupIsUsed) {
 
 INSTANTIATE_TEST_SUITE_P(AfterACrash, PlayerDataLiveFileGone,
                          ::testing::Values(MissingLiveCase{"Missing", false}, MissingLiveCase{"Empty", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PlayerDataPrefsTest, UnreadableBackupWithNoLiveFileIsKeptAsideToo) {
     WriteText(backup, "{ broken");
@@ -561,7 +561,7 @@ INSTANTIATE_TEST_SUITE_P(
                             ::setrlimit(RLIMIT_FSIZE, &savedFileLimit);
                             ::signal(SIGXFSZ, SIG_DFL);
                         }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- killed mid-save ----
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::ofstream(target) << R"({"mute": false})";
                        fs::create_symlink(target, f);
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SettingsFileTest, ReadableFilesKeepWhatTheyDoNotSayAndClampWhatTheySay) {
     world.data.Write(SettingsManager::FileName, R"({"musicVolume": 3, "soundVolume": -0.5, "extra": [1], "mute": true})");
@@ -173,7 +173,9 @@ class SettingsSoundTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(game.Boot()); }
     static float MusicVolume() {
-        const auto& sources = AudioManager::Bgm()->Sources();
+        const auto* bgm = AudioManager::Bgm();
+        if (!bgm) return -1;
+        const auto& sources = bgm->Sources();
         return sources.empty() || !sources[0] ? -1 : sources[0]->Volume();
     }
     testsupport::GameWorld game;
@@ -181,10 +183,12 @@ protected:
 
 TEST_F(SettingsSoundTest, VolumesAndMuteScaleWhatTheGameSetsAndSurviveAVideo) {
     ASSERT_FLOAT_EQ(MusicVolume(), 1) << "the music plays from the start";
+    const auto* sfx = AudioManager::Sfx();
+    ASSERT_NE(sfx, nullptr);
     Settings().SetMusicVolume(0.5);
     Settings().SetSoundVolume(0.3);
     EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
-    EXPECT_FLOAT_EQ(AudioManager::Sfx()->Level(), 0.3f);
+    EXPECT_FLOAT_EQ(sfx->Level(), 0.3f);
 
     // A video turns the music off and on again: the player's half stays.
     game.Root().NoticeChangeOpen(true);
@@ -198,10 +202,10 @@ TEST_F(SettingsSoundTest, VolumesAndMuteScaleWhatTheGameSetsAndSurviveAVideo) {
 
     Settings().SetMute(true);
     EXPECT_FLOAT_EQ(MusicVolume(), 0);
-    EXPECT_FLOAT_EQ(AudioManager::Sfx()->Level(), 0);
+    EXPECT_FLOAT_EQ(sfx->Level(), 0);
     Settings().SetMute(false);
     EXPECT_FLOAT_EQ(MusicVolume(), 0.5f);
-    EXPECT_FLOAT_EQ(AudioManager::Sfx()->Level(), 0.3f);
+    EXPECT_FLOAT_EQ(sfx->Level(), 0.3f);
 }
 
 TEST_F(SettingsSoundTest, TheWindowLeavingFullScreenIsRemembered) {

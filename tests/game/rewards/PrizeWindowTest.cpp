@@ -149,6 +149,7 @@ TEST_F(PrizeWindowTest, MarkersLightOnlyForAmountsWithAnOpenCard) {
     }
     window->ShowMoney(1, {}, false);
     engine::SceneObject* markers = window->numParent.Get();
+    ASSERT_NE(markers, nullptr);
     ASSERT_GE(markers->ChildCount(), 3u);
     std::vector<bool> lit;
     for (const auto& marker : markers->Children()) lit.push_back(marker->Find("statelight")->ActiveSelf());
@@ -214,10 +215,11 @@ TEST_F(PrizeWindowTest, GuideMovesToGetMoneyOnOpenAndToUplevelOnlyOnTheFreeColle
     game.Seconds(0.6);
     engine::SceneObject* target = window->collectNoAdBtn->Parent();
     EXPECT_EQ(guide.CurrentTarget(), target);
-    ASSERT_NE(guide.Hand(), nullptr);
-    EXPECT_EQ(guide.Hand()->Parent(), target);
-    EXPECT_FLOAT_EQ(guide.Hand()->GetTransform().AnchoredPosition().x, 200);
-    EXPECT_FLOAT_EQ(guide.Hand()->GetTransform().AnchoredPosition().y, -110);
+    engine::SceneObject* hand = guide.Hand();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->Parent(), target);
+    EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().x, 200);
+    EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().y, -110);
 
     game.Click(kCollectNoAd);  // the lit control takes the click through the overlay
     EXPECT_EQ(guide.state(), GuideState::uplevelTree);

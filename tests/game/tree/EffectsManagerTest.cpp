@@ -76,6 +76,7 @@ TEST_F(EffectsManagerTest, CallersDoNotWaitAndFlightsOverlap) {
 
 TEST_F(EffectsManagerTest, RainFallsForItsTimeThenStopsEmitting) {
     engine::SceneObject* rain = effects->eff_Rain.Get();
+    ASSERT_NE(rain, nullptr);
     auto* drops = rain->GetComponent<engine::ParticleSystem>();
     EXPECT_FALSE(rain->ActiveSelf());
     effects->PlayRain(2);
@@ -103,7 +104,9 @@ TEST_F(EffectsManagerTest, ATapBurstAppearsAtItsPlaceForFiveSeconds) {
     for (const auto& child : parent->Children())
         if (child->Name() == "eff_ClickBurst") {
             EXPECT_EQ(child->GetTransform().Position(), place->GetTransform().Position());
-            EXPECT_TRUE(child->GetComponent<engine::ParticleSystem>()->IsPlaying());
+            auto* burst = child->GetComponent<engine::ParticleSystem>();
+            ASSERT_NE(burst, nullptr);
+            EXPECT_TRUE(burst->IsPlaying());
         }
     world.Seconds(4.9);
     EXPECT_EQ(bursts(), 1);

@@ -38,13 +38,17 @@ protected:
         return out;
     }
     static engine::SkeletonAnimation* Skeleton(engine::SceneObject* look) {
-        return look->GetComponentInChildren<engine::SkeletonAnimation>(true);
+        return look ? look->GetComponentInChildren<engine::SkeletonAnimation>(true) : nullptr;
     }
     static bool Bursting(engine::SceneObject* look, const char* node) {
         auto* particles = look->Find(node)->GetComponentInChildren<engine::ParticleSystem>(true);
         return particles && particles->IsPlaying();
     }
-    float RainbowAlpha() const { return root->Find("rainbow")->GetComponent<engine::Image>()->GetColor().a; }
+    // -1 when the rainbow has no Image, which no alpha check accepts.
+    float RainbowAlpha() const {
+        auto* rainbow = root->Find("rainbow")->GetComponent<engine::Image>();
+        return rainbow ? rainbow->GetColor().a : -1;
+    }
 
     engine::SceneObject* root = nullptr;
     ScenceUI* ui = nullptr;
@@ -55,7 +59,9 @@ TEST_F(ScenceTest, TheMainScreenOpensTheSceneWithTheIdleTree) {
     EXPECT_TRUE(ui->scence->ActiveSelf());
     EXPECT_EQ(tree->CurrentTree(), tree->shu1.Get());
     EXPECT_EQ(ShownLooks(), std::vector<std::string>{"shuzi1"});
-    EXPECT_EQ(Skeleton(tree->shu1.Get())->CurrentAnimationName(), "daiji");
+    auto* skeleton = Skeleton(tree->shu1.Get());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->CurrentAnimationName(), "daiji");
 }
 
 TEST_F(ScenceTest, TheLookFollowsTheLevel) {
@@ -81,7 +87,9 @@ TEST_F(ScenceTest, ReachingLevelFiveShowsTheSecondLookWithItsBurst) {
     EXPECT_EQ(ShownLooks(), std::vector<std::string>{"shuzi2"});
     EXPECT_TRUE(Bursting(tree->shu2.Get(), "shengji"));
     world.Frames(2);
-    EXPECT_FALSE(Skeleton(tree->shu2.Get())->CurrentAnimationName().empty()) << "the new look animates on its own";
+    auto* skeleton = Skeleton(tree->shu2.Get());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_FALSE(skeleton->CurrentAnimationName().empty()) << "the new look animates on its own";
 }
 
 TEST_F(ScenceTest, TapsShakeTheThirdLookAndSquashTheOthers) {
@@ -91,6 +99,7 @@ TEST_F(ScenceTest, TapsShakeTheThirdLookAndSquashTheOthers) {
         tree->ShowTree();
         engine::SceneObject* look = tree->CurrentTree();
         auto* skeleton = Skeleton(look);
+        ASSERT_NE(skeleton, nullptr);
         std::size_t handlers = skeleton->complete.Count();
         ui->ShakeTree();
         ui->ShakeTree();

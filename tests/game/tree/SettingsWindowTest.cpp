@@ -54,6 +54,8 @@ protected:
 
 TEST_F(SettingsWindowTest, EveryControlActsAtOnceAndIsSaved) {
     OpenFromTheMenu();
+    const auto* bgm = KestinCommon::AudioManager::Bgm();
+    ASSERT_NE(bgm, nullptr);
     EXPECT_FALSE(UIManager::Instance().FindWindow("MenuWindow")) << "the settings take the menu's place";
     EXPECT_EQ(Text("musicValue"), "100%");
     EXPECT_FALSE(Checked("btn_mute"));
@@ -65,12 +67,12 @@ TEST_F(SettingsWindowTest, EveryControlActsAtOnceAndIsSaved) {
     game.Click(std::string(window) + "soundUp");
     EXPECT_EQ(Text("musicValue"), "80%");
     EXPECT_EQ(Text("soundValue"), "100%") << "up stops at the top";
-    EXPECT_FLOAT_EQ(KestinCommon::AudioManager::Bgm()->Level(), 0.8f);
+    EXPECT_FLOAT_EQ(bgm->Level(), 0.8f);
     EXPECT_EQ(Saved()["musicVolume"], 0.8);
 
     game.Click(std::string(window) + "btn_mute");
     EXPECT_TRUE(Checked("btn_mute"));
-    EXPECT_FLOAT_EQ(KestinCommon::AudioManager::Bgm()->Level(), 0);
+    EXPECT_FLOAT_EQ(bgm->Level(), 0);
     game.Click(std::string(window) + "btn_fullScreen");
     EXPECT_TRUE(Checked("btn_fullScreen"));
     EXPECT_TRUE(game.world.engine->FullScreen());
@@ -97,7 +99,9 @@ TEST_F(SettingsWindowTest, ASliderIsHeardWhileDraggedAndWrittenWhenLetGo) {
 
     input.PointerDown(centre + engine::Vec2{half * 0.6f, 0});  // 80 %
     input.PointerMove(centre + engine::Vec2{-half * 0.5f, 30}); // 25 %, a little off the bar
-    EXPECT_NEAR(KestinCommon::AudioManager::Sfx()->Level(), 0.25f, 0.01f) << "heard while dragging";
+    const auto* sfx = KestinCommon::AudioManager::Sfx();
+    ASSERT_NE(sfx, nullptr);
+    EXPECT_NEAR(sfx->Level(), 0.25f, 0.01f) << "heard while dragging";
     EXPECT_FALSE(fs::exists(game.world.data.path / SettingsManager::FileName)) << "not written while dragging";
     game.Frames(1);
     EXPECT_EQ(Text("soundValue"), "25%");
@@ -113,7 +117,9 @@ protected:
 };
 
 TEST_F(SettingsWindowRestartTest, StartsWithWhatTheLastRunSaved) {
-    EXPECT_FLOAT_EQ(KestinCommon::AudioManager::Bgm()->Level(), 0) << "muted from the first frame";
+    const auto* bgm = KestinCommon::AudioManager::Bgm();
+    ASSERT_NE(bgm, nullptr);
+    EXPECT_FLOAT_EQ(bgm->Level(), 0) << "muted from the first frame";
     EXPECT_TRUE(game.world.engine->FullScreen());
     OpenFromTheMenu();
     EXPECT_EQ(Text("musicValue"), "30%");

@@ -87,7 +87,9 @@ TEST_F(ZavrelTest, ATapShowsTheGainAsAFloatingTextThatRemovesItself) {
     EXPECT_DOUBLE_EQ(Exp(), before + 1);
     auto texts = FloatingTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0]->GetComponent<engine::Text>()->GetText(), "+1");
+    auto* gain = texts[0]->GetComponent<engine::Text>();
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->GetText(), "+1");
     float startY = texts[0]->GetTransform().LocalPosition().y;
     game.Seconds(0.4);
     EXPECT_GT(texts[0]->GetTransform().LocalPosition().y, startY + 40) << "it floats up";

@@ -70,7 +70,11 @@ public:
         engine::UISystem::Of(*world.engine).Input().ClickCentre(Control(name));
         return clicked == std::vector<std::string>{name};
     }
-    float MaskAlpha() { return overlay->Find("bg")->GetComponent<engine::Image>()->GetColor().a; }
+    // -1 when the mask has no Image, which no alpha check accepts.
+    float MaskAlpha() {
+        auto* mask = overlay->Find("bg")->GetComponent<engine::Image>();
+        return mask ? mask->GetColor().a : -1;
+    }
     std::vector<std::string> VisibleTexts() {
         std::vector<std::string> out;
         for (const auto& child : overlay->Find("handle/info")->Children())
@@ -121,8 +125,10 @@ TEST_F(GuideManagerTest, MaskIsClearAndHandAwayForHalfASecondThenHandSitsAtTheOf
     guide().Begin(target, {100, -100}, [&] { ++begun; });
     world.Seconds(0.45);
     EXPECT_FLOAT_EQ(MaskAlpha(), 1.0f / 255);
-    EXPECT_EQ(guide().Hand()->Parent(), overlay);
-    EXPECT_FLOAT_EQ(guide().Hand()->GetTransform().AnchoredPosition().x, -999999);
+    SceneObject* handAway = guide().Hand();
+    ASSERT_NE(handAway, nullptr);
+    EXPECT_EQ(handAway->Parent(), overlay);
+    EXPECT_FLOAT_EQ(handAway->GetTransform().AnchoredPosition().x, -999999);
     EXPECT_EQ(begun, 0);
 
     world.Seconds(0.1);
@@ -170,7 +176,9 @@ TEST_F(GuideManagerTest, DoGuideRunsTheStepAndShowsOnlyItsText) {
     EXPECT_TRUE(VisibleTexts().empty()) << "none has an empty action and no text";
 
     world.Seconds(1);
-    EXPECT_TRUE(guide().Hand()->ActiveInHierarchy());
+    SceneObject* hand = guide().Hand();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_TRUE(hand->ActiveInHierarchy());
 }
 
 TEST_F(GuideManagerTest, OnlyTheLatestBeginPlacesTheHand) {
@@ -218,7 +226,9 @@ TEST_F(GuideManagerTest, ATargetWithItsOwnLayerGetsItsSortingBack) {
     target->AddComponent<engine::HitTester>();
     guide().Begin(target, {100, -100});
     EXPECT_TRUE(own->overrideSorting);
-    EXPECT_EQ(own->sortingOrder, overlay->GetComponent<engine::UILayer>()->sortingOrder + 1);
+    auto* overlayLayer = overlay->GetComponent<engine::UILayer>();
+    ASSERT_NE(overlayLayer, nullptr);
+    EXPECT_EQ(own->sortingOrder, overlayLayer->sortingOrder + 1);
     world.Seconds(1);
     guide().Close();
     EXPECT_EQ(target->GetComponent<engine::UILayer>(), own);
@@ -231,12 +241,16 @@ TEST_F(GuideManagerTest, OverlayTemplateHasOneInstructionPerStep) {
     for (const char* step : {"checkday", "clickTree", "getMoney", "uplevelTree", "clickCashOut", "clickPCard", "redeem", "end"}) {
         SceneObject* text = overlay->Find(std::string("handle/info/") + step);
         ASSERT_NE(text, nullptr) << step;
-        ASSERT_NE(text->GetComponent<engine::Text>(), nullptr) << step;
-        EXPECT_FALSE(text->GetComponent<engine::Text>()->GetText().empty()) << step;
+        auto* words = text->GetComponent<engine::Text>();
+        ASSERT_NE(words, nullptr) << step;
+        EXPECT_FALSE(words->GetText().empty()) << step;
     }
     EXPECT_EQ(overlay->Find("handle/info")->ChildCount(), 8u);
-    EXPECT_TRUE(overlay->Find("bg")->GetComponent<engine::Image>()->RaycastTarget());
+    auto* mask = overlay->Find("bg")->GetComponent<engine::Image>();
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->RaycastTarget());
     auto* hand = overlay->Find("handle")->GetComponent<engine::Image>();
+    ASSERT_NE(hand, nullptr);
     ASSERT_NE(hand->GetPicture(), nullptr);
     EXPECT_GT(hand->GetPicture()->width, 0);
     EXPECT_FALSE(hand->RaycastTarget());

@@ -309,7 +309,9 @@ TEST_F(TimeCounterTest, TemplatesSetTheFormByName) {
     auto* made_counter = made->GetComponent<TimeCounter>();
     ASSERT_NE(made_counter, nullptr);
     made_counter->SetRemainSeconds(3725);
-    EXPECT_EQ(made->GetComponent<engine::Text>()->GetText(), "1h 02m 05s");
+    auto* made_text = made->GetComponent<engine::Text>();
+    ASSERT_NE(made_text, nullptr);
+    EXPECT_EQ(made_text->GetText(), "1h 02m 05s");
 }
 
 } // namespace

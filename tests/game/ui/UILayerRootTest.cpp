@@ -132,7 +132,7 @@ TEST_F(UILayerRootTest, TheMaskBlocksInputWhileOpen) {
 
 class MaskListener : public engine::Component, public IUIBgMaskListener {
 public:
-    explicit MaskListener(std::vector<std::string>& heard) : heard(heard) {}
+    explicit MaskListener(std::vector<std::string>& log) : heard(log) {}
     void OnMaskPress(bool isPress) override { heard.push_back(isPress ? "press" : "release"); }
     void OnMaskClick() override { heard.push_back("click"); }
     std::vector<std::string>& heard;

@@ -96,8 +96,8 @@ public:
     template <class T>
     engine::Handle<T> Open(bool closeTop = false, bool hideTop = true) {
         std::optional<engine::Handle<T>> out;
-        auto routine = [](std::optional<engine::Handle<T>>& out, bool c, bool h) -> engine::Task<void> {
-            out = co_await UIManager::Instance().OpenWindowReturnWin<T>(c, h);
+        auto routine = [](std::optional<engine::Handle<T>>& opened, bool c, bool h) -> engine::Task<void> {
+            opened = co_await UIManager::Instance().OpenWindowReturnWin<T>(c, h);
         };
         world.engine->StartRoutine(routine(out, closeTop, hideTop));
         for (int i = 0; i < 5 && !out; ++i) world.Frames(1);
@@ -106,9 +106,9 @@ public:
     }
     engine::Handle<WindowBase> OpenByName(const std::string& name, bool closeTop = false, bool hideTop = true) {
         std::optional<engine::Handle<WindowBase>> out;
-        auto routine = [](std::optional<engine::Handle<WindowBase>>& out, std::string name, bool c,
+        auto routine = [](std::optional<engine::Handle<WindowBase>>& opened, std::string winName, bool c,
                           bool h) -> engine::Task<void> {
-            out = co_await UIManager::Instance().OpenWindowReturnWin(name, c, h);
+            opened = co_await UIManager::Instance().OpenWindowReturnWin(winName, c, h);
         };
         world.engine->StartRoutine(routine(out, name, closeTop, hideTop));
         for (int i = 0; i < 5 && !out; ++i) world.Frames(1);
@@ -372,11 +372,11 @@ TEST_F(UIManagerTest, FailedLoadsLogTheirTextAndLeaveTheStackAsItWas) {
 
 TEST_F(UIManagerTest, ATypedOpenOfAnotherClassOfTheSameNameFails) {
     std::string error;
-    auto routine = [](std::string& error) -> engine::Task<void> {
+    auto routine = [](std::string& message) -> engine::Task<void> {
         try {
             co_await UIManager::Instance().OpenWindowReturnWin<MismatchWin>();
         } catch (const std::logic_error& e) {
-            error = e.what();
+            message = e.what();
         }
     };
     world.engine->StartRoutine(routine(error));
@@ -394,9 +394,9 @@ TEST_F(UIManagerTest, ParametersReachTheWindowBeforeItsFirstFrame) {
 
     calls.clear();
     bool done = false;
-    auto routine = [](bool& done, std::optional<std::vector<std::string>> list) -> engine::Task<void> {
+    auto routine = [](bool& finished, std::optional<std::vector<std::string>> list) -> engine::Task<void> {
         co_await UIManager::Instance().OpenWindowByStrAndParam("WinB", std::move(list), false, false);
-        done = true;
+        finished = true;
     };
     world.engine->StartRoutine(routine(done, std::vector<std::string>{"7", "gold"}));
     world.Frames(3);
@@ -426,7 +426,8 @@ TEST_F(WindowBaseTest, CreationFindsItsNodesAndGivesItItsOwnLayer) {
 }
 
 TEST_F(WindowBaseTest, OutBackGrowsFromNothingOnEveryOpenAndRestore) {
-    auto scaleOf = [](WindowBase* w) { return w->mainRoot->GetTransform().LocalScale().x; };
+    // A window that is gone reads as -1, which no scale check accepts.
+    auto scaleOf = [](WindowBase* w) { return w ? w->mainRoot->GetTransform().LocalScale().x : -1.0f; };
     const float overshoot = static_cast<float>(engine::EvaluateEase(engine::Ease::OutBack, 0.5));
     // The callback runs the moment the window is in front; the frame it
     // arrives in is the first 1/60 s of the animation.

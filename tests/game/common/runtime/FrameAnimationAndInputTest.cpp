@@ -280,7 +280,7 @@ TEST_F(TriggerTest, TheTrackerStandsOverItsTarget) {
 
 class Tinted : public KestinCommon::ISurfaceProperties {
 public:
-    Tinted(int tint, bool block) : tint(tint), block(block) {}
+    Tinted(int colour, bool blocks) : tint(colour), block(blocks) {}
     bool CheckSurface(const ISurfaceProperties& other) const override {
         auto* t = dynamic_cast<const Tinted*>(&other);
         return t && t->tint == tint;

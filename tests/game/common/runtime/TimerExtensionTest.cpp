@@ -103,10 +103,10 @@ TEST_P(TimerAwaitOverTest, AwaitingAFinishedTimerResumesAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Finished, TimerAwaitOverTest,
     ::testing::Values(OverCase{"Completed",
-                               [](TimerExtensionTest& t) {
+                               [](TimerExtensionTest& fixture) {
                                    auto timer = Timer::Create()->SetTimeSpan(0.1f)->Run();
-                                   t.world->Step(0.1);
-                                   t.world->Step(0.1);
+                                   fixture.world->Step(0.1);
+                                   fixture.world->Step(0.1);
                                    return timer;
                                },
                                State::Completed},
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                State::Killed},
                       OverCase{"Null", [](TimerExtensionTest&) { return std::shared_ptr<Timer>(); }, State::Killed}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TimerExtensionTest, AwaitKeepsTheStateCallbackAndSurvivesALaterOne) {
     std::vector<State> first, second;

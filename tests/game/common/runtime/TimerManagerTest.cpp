@@ -242,7 +242,7 @@ TEST_P(TimerHostTest, HostGoneKillsTheTimerOnItsNextRunningTick) {
 
 INSTANTIATE_TEST_SUITE_P(Destroy, TimerHostTest,
                          ::testing::Values(HostCase{"Deferred", false}, HostCase{"Immediate", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TimerManagerTest, FocusRegainCreditsTheTimeAwayToRunningSleepCounters) {
     auto stopwatch = Timer::Endless();

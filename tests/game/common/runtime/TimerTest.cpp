@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 1/50 as a float is a hair short; fifty of them still reach 1.
                       ReachCase{"FiftyPerSecond", 1.0 / 50, 1, 51}, ReachCase{"Overshoot", 0.3, 1, 5},
                       ReachCase{"LongCountdown", 1.0 / 60, 600, 36001}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TimerTest, NextFrameDelayRunsOnTheFirstPassWithoutAdvancing) {
     int ran = 0;
