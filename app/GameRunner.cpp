@@ -13,18 +13,18 @@
 #include "app/Script.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowRunner.h"
-#include "engine/runtime/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMeasure.h"
 #include "game/core/FirstScene.h"
-#include "plugin/DesktopAdPlugin.h"
 #include "game/core/GameComponents.h"
+#include "plugin/DesktopAdPlugin.h"
 
 namespace zavrel {
 namespace {
@@ -103,11 +103,13 @@ int RunGame(const Options& options) {
             booted = false;
         }
         auto finished = [&] { return stopSignal || LimitReached(options, engine.TimeData()); };
-        WindowRunResult windowed = !booted ? WindowRunResult::Finished
-                                   : wantsWindow ? RunInWindow(engine, options, finished) : WindowRunResult::NoWindow;
+        WindowRunResult windowed = !booted       ? WindowRunResult::Finished
+                                   : wantsWindow ? RunInWindow(engine, options, finished)
+                                                 : WindowRunResult::NoWindow;
         if (windowed == WindowRunResult::NoWindow) {
             if (!options.headless)
-                engine::Log::Info(wantsWindow ? "No window could be opened; running headless" : "No display; running headless");
+                engine::Log::Info(wantsWindow ? "No window could be opened; running headless"
+                                              : "No display; running headless");
             if (!options.script.empty()) {
                 // The script starts on a booted first frame.
                 engine.Step(options.fixedDt);

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "engine/runtime/Engine.h"
 #include "engine/json/EnumNames.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/ScenePath.h"
 #include "game/core/PlayerMananger.h"
 #include "game/ui/UILayerRoot.h"
@@ -15,7 +15,8 @@
 namespace zavrel {
 
 GameScriptHooks::GameScriptHooks(engine::Engine& gameEngine, std::shared_ptr<plugin::DesktopAdPlugin> adPlugin)
-    : engine(gameEngine), ads(std::move(adPlugin)) {}
+    : engine(gameEngine),
+      ads(std::move(adPlugin)) {}
 
 std::string GameScriptHooks::PluginReceiver() const { return plugin::DesktopAdPlugin::ReceiverName; }
 

@@ -126,7 +126,8 @@ std::string ParseArguments(ScriptCommand& command, std::string_view rest, const 
         if (name.empty()) return usage("key needs a key NAME");
         std::optional<engine::Key> key = engine::KeyFromName(name);
         if (!key)
-            return usage("key: unknown key '" + std::string(name) + "' (Escape, Enter, Tab, Space, F1 to F12, A to Z, ...)");
+            return usage("key: unknown key '" + std::string(name) +
+                         "' (Escape, Enter, Tab, Space, F1 to F12, A to Z, ...)");
         command.key = *key;
         command.text = std::string(engine::EnumToName(*key));
         return noMore();
@@ -165,8 +166,7 @@ std::string ParseArguments(ScriptCommand& command, std::string_view rest, const 
         if (rest.empty()) return usage(command.word + " needs a FILE");
         command.text = std::string(rest);
         return {};
-    case Kind::Quit:
-        return noMore();
+    case Kind::Quit: return noMore();
     }
     return "unhandled command";
 }

@@ -10,19 +10,32 @@ namespace zavrel {
 // One line of an automation script, checked and taken apart.
 struct ScriptCommand {
     enum class Kind {
-        Wait, Frames, Click, Tap, Type, Key, Clock, Plugin, Ads, ExpectText, ExpectActive, Screenshot, Dump, Quit
+        Wait,
+        Frames,
+        Click,
+        Tap,
+        Type,
+        Key,
+        Clock,
+        Plugin,
+        Ads,
+        ExpectText,
+        ExpectActive,
+        Screenshot,
+        Dump,
+        Quit
     };
 
     Kind kind = Kind::Quit;
     int line = 0;
-    std::string word;   // the command as written ("expect-text")
-    std::string path;   // click, type, expect-text, expect-active
-    std::string text;   // type, expect-text; plugin's argument; screenshot's and dump's file
-    std::string name;   // plugin's message
-    double seconds = 0; // wait, clock
+    std::string word;    // the command as written ("expect-text")
+    std::string path;    // click, type, expect-text, expect-active
+    std::string text;    // type, expect-text; plugin's argument; screenshot's and dump's file
+    std::string name;    // plugin's message
+    double seconds = 0;  // wait, clock
     double x = 0, y = 0; // tap, reference pixels from the top left
     long long frames = 0;
-    bool flag = false;  // ads ready; expect-active's expected state
+    bool flag = false;                     // ads ready; expect-active's expected state
     engine::Key key = engine::Key::Escape; // key
 
     // "expect-text MainUIWindow//txt_currLv": how messages name the command.

@@ -11,9 +11,9 @@
 #include "app/ScriptHooks.h"
 #include "app/WindowRunner.h"
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/OffscreenRenderer.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Graphic.h"
@@ -50,7 +50,9 @@ bool CreateParentFolders(const std::string& file, std::string& error) {
 } // namespace
 
 ScriptRunner::ScriptRunner(engine::Engine& gameEngine, double stepSeconds, ScriptHooks* scriptHooks)
-    : engine(gameEngine), fixedDt(stepSeconds), hooks(scriptHooks) {}
+    : engine(gameEngine),
+      fixedDt(stepSeconds),
+      hooks(scriptHooks) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -174,8 +176,8 @@ std::string ScriptRunner::ExpectActive(const ScriptCommand& command) {
     if (!node) return error;
     bool active = node->ActiveInHierarchy();
     if (active == command.flag) return {};
-    std::string message = std::string("expected ") + (command.flag ? "true" : "false") + ", got " +
-                          (active ? "true" : "false");
+    std::string message =
+        std::string("expected ") + (command.flag ? "true" : "false") + ", got " + (active ? "true" : "false");
     if (!active) {
         // Name the object that switches it off.
         engine::SceneObject* off = node;

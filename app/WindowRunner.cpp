@@ -12,12 +12,12 @@
 #include <string>
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/PictureLoader.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/WindowRenderer.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
@@ -34,7 +34,7 @@ constexpr double UnsyncedFrame = 1.0 / 250.0;
 constexpr int HiddenWakeMs = 100;
 
 constexpr const char* IconFile = "icons/zavrel.svg";
-constexpr float IconSvgSize = 256;  // the SVG's own width and height
+constexpr float IconSvgSize = 256; // the SVG's own width and height
 constexpr float IconPixels = 128;
 
 // The UI's router queues what the player does; it handles it in the frame's

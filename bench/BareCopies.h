@@ -78,7 +78,9 @@ private:
         return true;
     }
 
-    static std::uint8_t Channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+    static std::uint8_t Channel(float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    }
 
     void Add(const engine::DrawItem& item, const engine::CanvasViewport& viewport) {
         const engine::Affine2D& t = item.transform;
@@ -88,7 +90,8 @@ private:
         const engine::Vec2 centre = viewport.CanvasToScreen(t.Apply(item.rect.Center()));
         const int w = static_cast<int>(std::lround(item.rect.size.x * sx));
         const int h = static_cast<int>(std::lround(item.rect.size.y * sy));
-        const SDL_Color color{Channel(item.color.r), Channel(item.color.g), Channel(item.color.b), Channel(item.color.a)};
+        const SDL_Color color{Channel(item.color.r), Channel(item.color.g), Channel(item.color.b),
+                              Channel(item.color.a)};
         if (w <= 0 || h <= 0 || color.a == 0) return;
         if (item.kind == engine::DrawItem::Kind::Text) {
             AddText(item, centre, sy);
@@ -96,13 +99,13 @@ private:
         }
         Copy copy;
         copy.color = color;
-        copy.to = {static_cast<int>(std::lround(centre.x - w * 0.5f)), static_cast<int>(std::lround(centre.y - h * 0.5f)), w, h};
+        copy.to = {static_cast<int>(std::lround(centre.x - w * 0.5f)),
+                   static_cast<int>(std::lround(centre.y - h * 0.5f)), w, h};
         if (item.picture) {
             SDL_Surface* pixels = nullptr;
             try {
                 pixels = engine::DecodeSurface(*item.picture, w, h);
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             if (!pixels) return;
             const bool opaque = Opaque(*pixels);
             copy.texture = SDL_CreateTextureFromSurface(renderer, pixels);

@@ -10,9 +10,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/TextMeasure.h"
@@ -45,9 +45,11 @@ enum class Player { New, Returning };
 
 inline void WriteReturningPlayer(const std::filesystem::path& dataDir) {
     const std::string today = std::to_string(engine::Clock::LocalTicks());
-    std::ofstream(dataDir / "PlayerData.json") << "{\"level\": 2, \"exp\": 134.0, \"money\": 40.13, \"guideState\": 8, "
-                                                  "\"LoginLastTimeTick\": " << today << ", \"dailyCheck_LastTimeTick\": " << today
-                                               << ", \"dailyCheck_NewUserFirstNotAD\": 1, \"dailyCheck_checkDays\": 1}\n";
+    std::ofstream(dataDir / "PlayerData.json")
+        << "{\"level\": 2, \"exp\": 134.0, \"money\": 40.13, \"guideState\": 8, "
+           "\"LoginLastTimeTick\": "
+        << today << ", \"dailyCheck_LastTimeTick\": " << today
+        << ", \"dailyCheck_NewUserFirstNotAD\": 1, \"dailyCheck_checkDays\": 1}\n";
 }
 
 struct BootedGame {

@@ -55,8 +55,9 @@ struct TempFolder {
 // The body the game posts for one redemption.
 std::string RecordBody(int client, int post) {
     std::string email = "player" + std::to_string(client) + "x" + std::to_string(post) + "@mail.com";
-    std::string json = R"({"userId":"100001","userName":"test","sex":0,"mobile":"1000000001","email":")" + email +
-                       R"(","content":"反馈内容","type":0,"area":"美国","subject":"subject","appId":"org.zavrel.game"})";
+    std::string json =
+        R"({"userId":"100001","userName":"test","sex":0,"mobile":"1000000001","email":")" + email +
+        R"(","content":"反馈内容","type":0,"area":"美国","subject":"subject","appId":"org.zavrel.game"})";
     return engine::HttpClient::FormEncode(json);
 }
 

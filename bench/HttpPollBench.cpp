@@ -3,8 +3,8 @@
 // requests to servers that took the connection and stall before answering,
 // so both polls walk the same number of transfers. The counter max_poll_us
 // is the longest single poll of the run; a frame must never wait on it.
-#include <benchmark/benchmark.h>
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Engine.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ void PollWith(benchmark::State& state, bool stallAtConnect) {
     for (auto _ : state) {
         auto begin = std::chrono::steady_clock::now();
         engine.Http().Poll();
-        longest = std::max(longest, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
     }
     state.counters["max_poll_us"] = longest;
     state.counters["in_flight"] = static_cast<double>(engine.Http().ActiveCount());

@@ -88,7 +88,8 @@ BENCHMARK(BM_MainScreenFrameNewPlayer)->Unit(benchmark::kMillisecond)->UseManual
 // ends.
 void BM_RainingFrame(benchmark::State& state) {
     benchgame::BootedGame game(settleFrames, benchgame::Player::Returning);
-    engine::SceneObject* button = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//btn_rain") : nullptr;
+    engine::SceneObject* button =
+        game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//btn_rain") : nullptr;
     engine::SceneObject* rain = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//go_Rain") : nullptr;
     if (!button || !rain) {
         state.SkipWithError(game.ok ? "no rain button on the main screen" : "the main screen never opened");

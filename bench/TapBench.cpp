@@ -14,8 +14,8 @@
 
 #include "BootedGame.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/ScenePath.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/ScenePath.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
 #include "game/tree/TreeMananger.h"
@@ -94,8 +94,7 @@ void BM_AcceptedTap(benchmark::State& state) {
     game.Frames(cleanupFrames);
     if (TreeMananger::Instance().exp <= expBefore) state.SkipWithError("the taps added no energy");
     // Left over after the last clean-up: 0 unless taps leak objects.
-    state.counters["objectsLeft"] =
-        static_cast<double>(game.ObjectCount()) - static_cast<double>(objectsBefore);
+    state.counters["objectsLeft"] = static_cast<double>(game.ObjectCount()) - static_cast<double>(objectsBefore);
 }
 BENCHMARK(BM_AcceptedTap)->Unit(benchmark::kMicrosecond)->UseManualTime();
 

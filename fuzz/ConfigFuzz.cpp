@@ -12,12 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         GameConfig config;
         engine::FromJson(text, config);
-    } catch (const engine::JsonError&) {
-    }
+    } catch (const engine::JsonError&) {}
     try {
         LanguageConfig texts;
         engine::FromJson(text, texts);
-    } catch (const engine::JsonError&) {
-    }
+    } catch (const engine::JsonError&) {}
     return 0;
 }

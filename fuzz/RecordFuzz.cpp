@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine::FromJson(fuzzsupport::Text(data, size), record);
         // What was read must write back out.
         (void)engine::ToJson(record, true);
-    } catch (const engine::JsonError&) {
-    }
+    } catch (const engine::JsonError&) {}
     return 0;
 }

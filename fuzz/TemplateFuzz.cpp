@@ -9,8 +9,8 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/assets/TemplateAsset.h"
-#include "engine/runtime/Engine.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const engine::JsonError&) {
         return 0;
     }
-    engine::SceneObject* built =
-        engine::TryInstantiate(*asset, engine.GetScene(), nullptr, engine::ComponentRegistry::Global(), engine.Assets());
+    engine::SceneObject* built = engine::TryInstantiate(*asset, engine.GetScene(), nullptr,
+                                                        engine::ComponentRegistry::Global(), engine.Assets());
     if (built) engine.GetScene().DestroyImmediate(built);
     return 0;
 }

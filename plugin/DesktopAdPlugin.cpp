@@ -3,9 +3,9 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/bridge/Bridge.h"
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "plugin/DesktopAdDriver.h"
 #include "plugin/UiAdOverlay.h"
@@ -45,9 +45,10 @@ DesktopAdPlugin::DesktopAdPlugin(Options options)
     : settings(std::move(options.settings)),
       closesByItself(options.closesByItself),
       folder(CurrentDataDir()),
-      writer(std::make_unique<EventFileWriter>(
-          folder, settings.pluginEventFileMaxBytes >= 1024 ? static_cast<std::uint64_t>(settings.pluginEventFileMaxBytes)
-                                                           : EventFileWriter::defaultMaxBytes)),
+      writer(
+          std::make_unique<EventFileWriter>(folder, settings.pluginEventFileMaxBytes >= 1024
+                                                        ? static_cast<std::uint64_t>(settings.pluginEventFileMaxBytes)
+                                                        : EventFileWriter::defaultMaxBytes)),
       overlay(options.overlay ? std::move(options.overlay) : std::make_unique<UiAdOverlay>()),
       inviteCodes(folder) {
     DefineMethods();
@@ -70,13 +71,17 @@ void DesktopAdPlugin::DefineMethods() {
     Define<void(S)>("showRewardedVideoAd", [this](const S& entry) { Show(AdKind::RewardedVideo, entry); });
 
     Define<void(S)>("logEvent", [this](const S& name) { Analytics("logEvent", name, nullptr, nullptr, nullptr); });
-    Define<void(S, S)>("logEventStatus",
-                       [this](const S& name, const S& value) { Analytics("logEventStatus", name, &value, nullptr, nullptr); });
-    Define<void(S, S)>("logEventNormal",
-                       [this](const S& name, const S& data) { Analytics("logEventNormal", name, nullptr, &data, nullptr); });
+    Define<void(S, S)>("logEventStatus", [this](const S& name, const S& value) {
+        Analytics("logEventStatus", name, &value, nullptr, nullptr);
+    });
+    Define<void(S, S)>("logEventNormal", [this](const S& name, const S& data) {
+        Analytics("logEventNormal", name, nullptr, &data, nullptr);
+    });
     Define<void(S)>("onEvent", [this](const S& name) { Analytics("onEvent", name, nullptr, nullptr, nullptr); });
-    Define<void(S, S)>("onEvent", [this](const S& name, const S& value) { Analytics("onEvent", name, &value, nullptr, nullptr); });
-    Define<void(S, S)>("onEventMap", [this](const S& name, const S& data) { Analytics("onEventMap", name, nullptr, &data, nullptr); });
+    Define<void(S, S)>("onEvent",
+                       [this](const S& name, const S& value) { Analytics("onEvent", name, &value, nullptr, nullptr); });
+    Define<void(S, S)>(
+        "onEventMap", [this](const S& name, const S& data) { Analytics("onEventMap", name, nullptr, &data, nullptr); });
     Define<void(S, S, int)>("onEventValue", [this](const S& name, const S& data, int value) {
         Analytics("onEventValue", name, nullptr, &data, &value);
     });
@@ -100,11 +105,21 @@ void DesktopAdPlugin::OnRegistered(engine::MessageSender send) {
     root = object;
     std::weak_ptr<DesktopAdPlugin> self = weak_from_this();
     overlay->Attach(object, OverlayActions{
-                                [self] { if (auto p = self.lock()) p->RequestClose(); },
-                                [self] { if (auto p = self.lock()) p->ClickAd(); },
-                                [self] { if (auto p = self.lock()) p->ClickBanner(); },
-                                [self] { if (auto p = self.lock()) p->KeepWatching(); },
-                                [self] { if (auto p = self.lock()) p->CloseAd(); },
+                                [self] {
+                                    if (auto p = self.lock()) p->RequestClose();
+                                },
+                                [self] {
+                                    if (auto p = self.lock()) p->ClickAd();
+                                },
+                                [self] {
+                                    if (auto p = self.lock()) p->ClickBanner();
+                                },
+                                [self] {
+                                    if (auto p = self.lock()) p->KeepWatching();
+                                },
+                                [self] {
+                                    if (auto p = self.lock()) p->CloseAd();
+                                },
                             });
 }
 
@@ -178,7 +193,8 @@ void DesktopAdPlugin::CloseAd() {
 
 void DesktopAdPlugin::ClickAd() {
     if (!showing) return;
-    Send(showing->kind == AdKind::RewardedVideo ? "onRewardedVideoAdPlayClicked" : "onInterstitialAdClicked", showing->gameEntry);
+    Send(showing->kind == AdKind::RewardedVideo ? "onRewardedVideoAdPlayClicked" : "onInterstitialAdClicked",
+         showing->gameEntry);
 }
 
 void DesktopAdPlugin::ClickBanner() {
@@ -199,7 +215,8 @@ void DesktopAdPlugin::ShowBanner(int position) {
     BannerPlace place = BannerPlace::BottomCenter;
     if (position == static_cast<int>(BannerPlace::TopCenter)) place = BannerPlace::TopCenter;
     else if (position != static_cast<int>(BannerPlace::BottomCenter))
-        engine::Log::Warning("Desktop ads: banner position " + std::to_string(position) + " is unknown; showing it at the bottom");
+        engine::Log::Warning("Desktop ads: banner position " + std::to_string(position) +
+                             " is unknown; showing it at the bottom");
     if (banner == place) return;
     banner = place;
     overlay->ShowBanner(place);

@@ -19,7 +19,8 @@ DesktopPluginSettings DesktopPluginSettings::FromAssets(engine::AssetStore& asse
         engine::FromJsonValue(asset->json, read);
         settings = read;
     } catch (const engine::JsonError& e) {
-        engine::Log::Warning(std::string("Desktop ads: the Settings asset is broken (") + e.what() + "); using built-in behaviour");
+        engine::Log::Warning(std::string("Desktop ads: the Settings asset is broken (") + e.what() +
+                             "); using built-in behaviour");
     }
     return settings;
 }

@@ -12,7 +12,8 @@
 namespace zavrel::plugin {
 
 EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t byteLimit)
-    : folder(std::move(folderPath)), maxBytes(byteLimit) {
+    : folder(std::move(folderPath)),
+      maxBytes(byteLimit) {
     worker = std::thread([this] { Run(); });
 }
 
@@ -98,7 +99,8 @@ void EventFileWriter::WriteBatch(std::deque<Line>& batch) {
         if (!file) {
             // A warning, never an error: an error line would be reported
             // back here and fail again.
-            if (!warned[line.file]) engine::Log::Warning("Desktop ads: cannot write " + line.file + " in '" + folder + "'");
+            if (!warned[line.file])
+                engine::Log::Warning("Desktop ads: cannot write " + line.file + " in '" + folder + "'");
             warned[line.file] = true;
             continue;
         }

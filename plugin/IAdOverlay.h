@@ -13,8 +13,8 @@ enum class BannerPlace { BottomCenter = 1, TopCenter = 2 };
 
 // What the player does to an advertisement on screen.
 struct OverlayActions {
-    std::function<void()> close;        // the close button of a full-screen ad
-    std::function<void()> clickAd;      // the full-screen ad itself
+    std::function<void()> close;   // the close button of a full-screen ad
+    std::function<void()> clickAd; // the full-screen ad itself
     std::function<void()> clickBanner;
     // The answers to "no reward if you close now".
     std::function<void()> keepWatching;

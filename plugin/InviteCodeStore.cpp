@@ -70,7 +70,8 @@ std::string InviteCodeStore::Get() {
     }
     cached = Generate();
     if (!WriteWhole(path, cached + "\n"))
-        engine::Log::Warning("Desktop ads: cannot keep the invite code in " + path.string() + "; it holds for this run only");
+        engine::Log::Warning("Desktop ads: cannot keep the invite code in " + path.string() +
+                             "; it holds for this run only");
     return cached;
 }
 

@@ -20,8 +20,8 @@ using engine::Color;
 using engine::SceneObject;
 using engine::Vec2;
 
-SceneObject* Node(SceneObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position,
-                  Vec2 size) {
+SceneObject* Node(SceneObject* parent, const std::string& name, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot,
+                  Vec2 position, Vec2 size) {
     SceneObject* o = parent->CreateChild(name);
     auto& t = o->GetTransform();
     t.SetAnchors(anchorMin, anchorMax);
@@ -55,9 +55,11 @@ engine::Text* Label(SceneObject* parent, const std::string& name, const std::str
 void OnClick(SceneObject* o, const std::function<void()>& action) {
     auto* button = o->AddComponent<engine::Button>();
     // The card's own button: the handler lives as long as the card.
-    button->onClick.Connect([action] {
-        if (action) action();
-    }).Detach();
+    button->onClick
+        .Connect([action] {
+            if (action) action();
+        })
+        .Detach();
 }
 
 void EscapePresses(SceneObject* o) { o->AddComponent<engine::KeyShortcut>()->key = engine::Key::Escape; }
@@ -100,8 +102,8 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
     fades(Paint(picture, ScreenColor))->SetRaycastTarget(false);
     headline = fades(Label(Centred(cardObject, "AdHeadline", {0, 300}, {500, 100}), "AdHeadlineText", "Zavrel Ads", 48,
                            Color::White()));
-    fades(Label(Centred(picture, "AdBody", {0, 0}, {460, 300}), "AdBodyText", "Grow a bigger tree.\nTap, collect, repeat.", 32,
-                Color{1, 1, 1, 0.9f}));
+    fades(Label(Centred(picture, "AdBody", {0, 0}, {460, 300}), "AdBodyText",
+                "Grow a bigger tree.\nTap, collect, repeat.", 32, Color{1, 1, 1, 0.9f}));
     SceneObject* track = Centred(cardObject, "AdProgressTrack", {0, -300}, {480, 18});
     fades(Paint(track, Color{0, 0, 0, 0.35f}))->SetRaycastTarget(false);
     SceneObject* bar = Node(track, "AdProgress", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});

@@ -89,7 +89,8 @@ std::optional<FeedbackRequest> FeedbackRequest::FromFormBody(std::string_view bo
         }
         bool right = field.kind == Kind::String ? it->is_string() : it->is_number_integer();
         if (!right) {
-            reason = std::string(field.name) + (field.kind == Kind::String ? " must be a string" : " must be a whole number");
+            reason = std::string(field.name) +
+                     (field.kind == Kind::String ? " must be a string" : " must be a whole number");
             return std::nullopt;
         }
     }

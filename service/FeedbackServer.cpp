@@ -95,7 +95,10 @@ struct ListeningSocket : httplib::Server {
 
 FeedbackServer::FeedbackServer(const ServiceOptions& serviceOptions, FeedbackStore& feedbackStore, BearerToken bearer,
                                LogSink logSink)
-    : options(serviceOptions), store(feedbackStore), token(std::move(bearer)), log(std::move(logSink)) {}
+    : options(serviceOptions),
+      store(feedbackStore),
+      token(std::move(bearer)),
+      log(std::move(logSink)) {}
 
 FeedbackServer::~FeedbackServer() = default;
 
@@ -131,21 +134,22 @@ void FeedbackServer::ConfigureTransport(httplib::Server& server, std::size_t max
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         Answer(res, 500, ErrorBody("internal error"));
     });
-    server.set_error_handler(httplib::Server::HandlerWithResponse([maxBody](const httplib::Request&,
-                                                                             httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        std::string reason = res.status == 413   ? "the body is larger than " + std::to_string(maxBody) + " bytes"
-                             : res.status == 404 ? "not found"
-                                                 : "bad request";
-        res.set_content(ErrorBody(reason), jsonType);
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([maxBody](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            std::string reason = res.status == 413   ? "the body is larger than " + std::to_string(maxBody) + " bytes"
+                                 : res.status == 404 ? "not found"
+                                                     : "bad request";
+            res.set_content(ErrorBody(reason), jsonType);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server.set_logger([log = std::move(log)](const httplib::Request& req, const httplib::Response& res) {
         // Never the headers (the token) nor the body (an e-mail address).
         std::string line = NowUtc() + " " + Printable(req.method, 16) + " " + Printable(req.path, longestLoggedPath) +
                            " " + std::to_string(res.status) + " " + std::to_string(requestBytes) + "B";
         if (requestStarted != std::chrono::steady_clock::time_point{}) {
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStarted).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStarted).count();
             char text[32];
             std::snprintf(text, sizeof text, " %.1fms", ms);
             line += text;
@@ -241,12 +245,8 @@ void FeedbackServer::HandlePost(const httplib::Request& req, httplib::Response& 
         return;
     }
     switch (store.Add(key, request->record, NowUtc())) {
-    case FeedbackStore::AddOutcome::Stored:
-        res.set_content(StoredBody(), jsonType);
-        return;
-    case FeedbackStore::AddOutcome::AlreadyStored:
-        res.set_content(R"({"status":"already stored"})", jsonType);
-        return;
+    case FeedbackStore::AddOutcome::Stored: res.set_content(StoredBody(), jsonType); return;
+    case FeedbackStore::AddOutcome::AlreadyStored: res.set_content(R"({"status":"already stored"})", jsonType); return;
     case FeedbackStore::AddOutcome::KeyConflict:
         Answer(res, 409, ErrorBody("this Idempotency-Key came with another record"));
         return;

@@ -170,7 +170,9 @@ std::string PercentDecoded(std::string_view text) {
 
 struct PostgresFeedbackStore::Pending {
     Pending(const std::optional<std::string>& requestKey, const std::string& body, const std::string& receivedTime)
-        : key(requestKey), record(body), receivedAt(receivedTime) {}
+        : key(requestKey),
+          record(body),
+          receivedAt(receivedTime) {}
     const std::optional<std::string>& key;
     const std::string& record;
     const std::string& receivedAt;
@@ -200,7 +202,8 @@ std::string PostgresFeedbackStore::Scrub(std::string text) const {
 }
 
 PostgresFeedbackStore::PostgresFeedbackStore(const std::string& uri, std::size_t poolSize, std::size_t batchLimit)
-    : maxBatch(std::clamp<std::size_t>(batchLimit, 1, 64)), pool(uri, poolSize) {
+    : maxBatch(std::clamp<std::size_t>(batchLimit, 1, 64)),
+      pool(uri, poolSize) {
     for (auto [begin, end] : PasswordsIn(uri).passwords) {
         std::string raw = uri.substr(begin, end - begin);
         for (const std::string& secret : {raw, PercentDecoded(raw)})
@@ -377,8 +380,8 @@ void PostgresFeedbackStore::Insert(PostgresPool::Connection& connection, std::ve
 
     std::vector<Pending*> taken;
     try {
-        auto inserted = RunPrepared(connection, "cannot store the records", "insert" + std::to_string(sent.size()), sql,
-                                    params);
+        auto inserted =
+            RunPrepared(connection, "cannot store the records", "insert" + std::to_string(sent.size()), sql, params);
         std::unordered_set<std::string> storedKeys;
         for (int row = 0; row < inserted->Rows(); ++row)
             if (!inserted->Null(row, 0)) storedKeys.insert(inserted->Text(row, 0));

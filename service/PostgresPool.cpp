@@ -7,7 +7,8 @@
 namespace feedback {
 
 PostgresPool::PostgresPool(std::string connectionUri, std::size_t poolSize)
-    : uri(std::move(connectionUri)), size(poolSize ? poolSize : 1) {}
+    : uri(std::move(connectionUri)),
+      size(poolSize ? poolSize : 1) {}
 
 PostgresPool::Connection::~Connection() { PQfinish(pg); }
 
@@ -28,7 +29,8 @@ PGconn* PostgresPool::Connect(const std::string& uri, std::string& error) {
     }
     // The server's notices (a table that exists already, ...) are no news
     // to the log.
-    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     // A database in another encoding would turn away every record with a
     // character outside it (and the game's have some).
     const char* encoding = PQparameterStatus(connection, "server_encoding");

@@ -71,7 +71,9 @@ sqlite3* OpenDatabase(const std::string& path, int flags) {
 
 struct SqliteFeedbackStore::Pending {
     Pending(const std::optional<std::string>& requestKey, const std::string& body, const std::string& receivedTime)
-        : key(requestKey), record(body), receivedAt(receivedTime) {}
+        : key(requestKey),
+          record(body),
+          receivedAt(receivedTime) {}
     const std::optional<std::string>& key;
     const std::string& record;
     const std::string& receivedAt;
@@ -80,12 +82,14 @@ struct SqliteFeedbackStore::Pending {
 };
 
 SqliteFeedbackStore::SqliteFeedbackStore(const std::string& databasePath, std::size_t batchLimit)
-    : path(databasePath), maxBatch(batchLimit ? batchLimit : 1) {
+    : path(databasePath),
+      maxBatch(batchLimit ? batchLimit : 1) {
     // The records hold players' e-mail addresses: the file (and so the log
     // files SQLite puts beside it, which take its mode) is the owner's alone.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
-    else if (errno != EEXIST) throw std::runtime_error("cannot create the database " + path + ": " + std::strerror(errno));
+    else if (errno != EEXIST)
+        throw std::runtime_error("cannot create the database " + path + ": " + std::strerror(errno));
 
     try {
         writer = OpenDatabase(path, SQLITE_OPEN_READWRITE);
@@ -104,9 +108,8 @@ SqliteFeedbackStore::SqliteFeedbackStore(const std::string& databasePath, std::s
              " received_at TEXT NOT NULL,"
              " record TEXT NOT NULL)",
              "cannot set up " + path);
-        insert = Prepare(writer,
-                         "INSERT INTO feedback (idempotency_key, received_at, record) VALUES (?1, ?2, ?3)"
-                         " ON CONFLICT (idempotency_key) DO NOTHING");
+        insert = Prepare(writer, "INSERT INTO feedback (idempotency_key, received_at, record) VALUES (?1, ?2, ?3)"
+                                 " ON CONFLICT (idempotency_key) DO NOTHING");
         earlier = Prepare(writer, "SELECT record FROM feedback WHERE idempotency_key = ?1");
         reader = OpenDatabase(path, SQLITE_OPEN_READONLY);
     } catch (...) {
@@ -191,7 +194,8 @@ void SqliteFeedbackStore::InsertAll(std::vector<Pending*>& batch) {
         BindText(insert, 3, pending->record);
         int step = sqlite3_step(insert);
         sqlite3_reset(insert);
-        if (step != SQLITE_DONE) throw std::runtime_error(std::string("cannot store a record: ") + sqlite3_errmsg(writer));
+        if (step != SQLITE_DONE)
+            throw std::runtime_error(std::string("cannot store a record: ") + sqlite3_errmsg(writer));
         if (sqlite3_changes(writer) == 1) {
             pending->outcome = AddOutcome::Stored;
             continue;
@@ -222,7 +226,8 @@ std::vector<SqliteFeedbackStore::Row> SqliteFeedbackStore::List() {
         row.record = Text(select, 3);
         rows.push_back(std::move(row));
     }
-    if (step != SQLITE_DONE) throw std::runtime_error(std::string("cannot list the records: ") + sqlite3_errmsg(reader));
+    if (step != SQLITE_DONE)
+        throw std::runtime_error(std::string("cannot list the records: ") + sqlite3_errmsg(reader));
     return rows;
 }
 

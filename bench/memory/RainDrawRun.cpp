@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     benchgame::BootedGame game(1, benchgame::Player::Returning);
-    engine::SceneObject* button = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//btn_rain") : nullptr;
+    engine::SceneObject* button =
+        game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//btn_rain") : nullptr;
     engine::SceneObject* rain = game.ok ? engine::FindPath(game.engine->GetScene(), "MainUIWindow//go_Rain") : nullptr;
     if (!button || !rain) {
-        std::fprintf(stderr, "zavrel_rain_draw: %s\n", game.ok ? "no rain on the main screen" : "the main screen never opened");
+        std::fprintf(stderr, "zavrel_rain_draw: %s\n",
+                     game.ok ? "no rain on the main screen" : "the main screen never opened");
         return 1;
     }
     engine::OffscreenRenderer renderer{720, 1280};

@@ -168,7 +168,7 @@ int Listen(int port) {
     }
     std::printf("listening\n");
     std::fflush(stdout);
-    std::vector<int> held;  // open, read, unanswered
+    std::vector<int> held; // open, read, unanswered
     for (;;) {
         int client = ::accept(server, nullptr, nullptr);
         if (client < 0) continue;
@@ -189,7 +189,8 @@ int main(int argc, char** argv) {
     if (command == "size" && argc == 3) return Size(argv[2]);
     if (command == "close" && argc == 3) return Close(argv[2]);
     if (command == "listen" && argc == 3) return Listen(std::atoi(argv[2]));
-    std::fprintf(stderr,
-                 "usage: zavrel_window_probe wait TITLE SECONDS | click TITLE X Y | size TITLE | close TITLE | listen PORT\n");
+    std::fprintf(
+        stderr,
+        "usage: zavrel_window_probe wait TITLE SECONDS | click TITLE X Y | size TITLE | close TITLE | listen PORT\n");
     return 2;
 }

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
-#include "engine/json/RecordJson.h"
 #include "engine/core/TypeName.h"
+#include "engine/json/RecordJson.h"
 
 namespace engine {
 

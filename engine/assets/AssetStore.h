@@ -47,11 +47,11 @@ public:
     template <class T>
     void RegisterLoader(std::vector<std::string> extensions, Decoder<T> decode) {
         static_assert(!std::is_const_v<T> && !std::is_reference_v<T>);
-        AddLoader(typeid(T), std::move(extensions),
-                  [decode = std::move(decode)](const std::string& bytes,
-                                               const std::string& path) -> std::shared_ptr<void> {
-                      return decode(bytes, path);
-                  });
+        AddLoader(
+            typeid(T), std::move(extensions),
+            [decode = std::move(decode)](const std::string& bytes, const std::string& path) -> std::shared_ptr<void> {
+                return decode(bytes, path);
+            });
     }
     template <class T>
     bool HasLoader() const {

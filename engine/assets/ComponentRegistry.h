@@ -28,13 +28,13 @@ public:
     // Registering a name again replaces it. A type registered under several
     // names keeps the first one for NameOf.
     template <class T>
-        requires std::derived_from<T, Component> && std::default_initializable<T>
+    requires std::derived_from<T, Component> && std::default_initializable<T>
     void Register(std::string className) {
         Register<T>(std::move(className), [] { return std::make_unique<T>(); });
     }
     // For types that need constructor arguments.
     template <class T>
-        requires std::derived_from<T, Component>
+    requires std::derived_from<T, Component>
     void Register(std::string className, std::function<std::unique_ptr<T>()> make) {
         Add(std::move(className), typeid(T), HooksOf<T>(),
             [make = std::move(make)]() -> std::unique_ptr<Component> { return make(); });

@@ -13,7 +13,8 @@ constexpr std::string_view kColorForms = "a colour \"#RRGGBB\", \"#RRGGBBAA\" or
 } // namespace
 
 FieldBinder::FieldBinder(const Json& fields, AssetStore* store) : object(&fields), assets(store) {
-    if (!fields.is_object()) errors.push_back({{}, "expected an object, got " + std::string(json_detail::DescribeValue(fields))});
+    if (!fields.is_object())
+        errors.push_back({{}, "expected an object, got " + std::string(json_detail::DescribeValue(fields))});
 }
 
 const FieldBinder::Json* FieldBinder::Find(std::string_view name) const {

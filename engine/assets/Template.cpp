@@ -1,7 +1,7 @@
 #include "engine/assets/Template.h"
 
-#include <memory>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -49,7 +49,11 @@ class Builder {
 public:
     Builder(const TemplateAsset& source, const ComponentRegistry& components, AssetStore& store, int nesting = 0,
             int level = 0)
-        : asset(source), registry(components), assets(store), depth(nesting), baseLevel(level) {}
+        : asset(source),
+          registry(components),
+          assets(store),
+          depth(nesting),
+          baseLevel(level) {}
 
     std::unique_ptr<SceneObject> Build() {
         const Json& node = asset.json;
@@ -126,9 +130,11 @@ private:
         const Json& ref = node["template"];
         if (!ref.is_string()) Fail(path, {}, "template", "expected an asset path, got " + std::string(Describe(ref)));
         for (const char* key : {"components", "children"})
-            if (node.contains(key)) Fail(path, {}, key, "not allowed beside \"template\"; put it in the included template");
+            if (node.contains(key))
+                Fail(path, {}, key, "not allowed beside \"template\"; put it in the included template");
         if (depth + 1 > MaxNesting)
-            Fail(path, {}, "template", "templates nest more than " + std::to_string(MaxNesting) + " deep (one includes itself?)");
+            Fail(path, {}, "template",
+                 "templates nest more than " + std::to_string(MaxNesting) + " deep (one includes itself?)");
         const auto& included = ref.get_ref<const std::string&>();
         std::shared_ptr<TemplateAsset> nested = assets.Load<TemplateAsset>(included);
         if (!nested) Fail(path, {}, "template", "missing template \"" + included + "\"");

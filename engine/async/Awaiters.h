@@ -69,14 +69,14 @@ struct PredicateAwaiter {
     }
 };
 
-template<class T>
+template <class T>
 struct CompletionState {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<>
+template <>
 struct CompletionState<void> {
     bool done = false;
     std::exception_ptr error;
@@ -91,18 +91,14 @@ inline detail::TimedAwaiter NextFrame() { return {detail::WaitKind::NextFrame, 0
 inline detail::TimedAwaiter WaitForSeconds(double seconds) { return {detail::WaitKind::GameTime, seconds}; }
 
 // Unscaled time, so it still runs out while the game is paused.
-inline detail::TimedAwaiter WaitForSecondsRealtime(double seconds) {
-    return {detail::WaitKind::RealTime, seconds};
-}
+inline detail::TimedAwaiter WaitForSecondsRealtime(double seconds) { return {detail::WaitKind::RealTime, seconds}; }
 
 // The two waits above on the schedule of `runner` (an object's life token):
 // when the runner is destroyed, or marked for destruction, before the wait
 // ends, the awaiting routine is dropped (never resumed, its frame freed),
 // as a routine owned by the runner would be. A null or dead runner drops it
 // at once.
-inline detail::BoundAwaiter NextFrameOn(const LifeTokenPtr& runner) {
-    return {detail::WaitKind::NextFrame, 0, runner};
-}
+inline detail::BoundAwaiter NextFrameOn(const LifeTokenPtr& runner) { return {detail::WaitKind::NextFrame, 0, runner}; }
 inline detail::BoundAwaiter WaitForSecondsOn(const LifeTokenPtr& runner, double seconds) {
     return {detail::WaitKind::GameTime, seconds, runner};
 }
@@ -110,9 +106,7 @@ inline detail::BoundAwaiter WaitForSecondsOn(const LifeTokenPtr& runner, double 
 // Does not suspend if the predicate already holds; otherwise it is checked
 // once per Step from the next frame on. A throwing predicate rethrows from
 // the co_await.
-inline detail::PredicateAwaiter WaitUntil(std::function<bool()> predicate) {
-    return {std::move(predicate), nullptr};
-}
+inline detail::PredicateAwaiter WaitUntil(std::function<bool()> predicate) { return {std::move(predicate), nullptr}; }
 
 inline detail::PredicateAwaiter WaitWhile(std::function<bool()> predicate) {
     return {[p = std::move(predicate)] { return !p(); }, nullptr};
@@ -121,7 +115,7 @@ inline detail::PredicateAwaiter WaitWhile(std::function<bool()> predicate) {
 // One-shot result that other engine code (loads, requests) fills in later on
 // the main thread. Copies share one state; `co_await completion` waits until
 // it is set and yields a copy of the value or rethrows the stored exception.
-template<class T = void>
+template <class T = void>
 class Completion {
 public:
     Completion() : state(std::make_shared<detail::CompletionState<T>>()) {}
@@ -129,18 +123,15 @@ public:
     bool IsDone() const { return state->done; }
 
     // The first result wins; later calls return false and change nothing.
-    template<class U = T>
-        requires(!std::is_void_v<T> && std::is_constructible_v<T, U &&>)
-    bool SetResult(U&& value) {
+    template <class U = T>
+    requires(!std::is_void_v<T> && std::is_constructible_v<T, U&&>) bool SetResult(U&& value) {
         if (state->done) return false;
         state->value.emplace(std::forward<U>(value));
         state->done = true;
         return true;
     }
 
-    bool SetResult()
-        requires std::is_void_v<T>
-    {
+    bool SetResult() requires std::is_void_v<T> {
         if (state->done) return false;
         state->done = true;
         return true;
@@ -148,7 +139,8 @@ public:
 
     bool SetException(std::exception_ptr error) {
         if (state->done) return false;
-        state->error = error ? error : std::make_exception_ptr(std::logic_error("Completion failed without an exception"));
+        state->error =
+            error ? error : std::make_exception_ptr(std::logic_error("Completion failed without an exception"));
         state->done = true;
         return true;
     }

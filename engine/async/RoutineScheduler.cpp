@@ -214,7 +214,9 @@ void RoutineScheduler::AfterResume(RoutineEntry& e) {
             e.task.Result();
         } catch (const std::exception& ex) {
             if (e.state->name.empty()) Log::Exception(ex);
-            else Log::Exception(detail::Described(e) + "ended with " + DemangleTypeName(typeid(ex).name()) + ": " + ex.what());
+            else
+                Log::Exception(detail::Described(e) + "ended with " + DemangleTypeName(typeid(ex).name()) + ": " +
+                               ex.what());
         } catch (...) {
             Log::Exception(detail::Described(e) + "ended with an exception of unknown type");
         }

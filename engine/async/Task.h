@@ -8,7 +8,7 @@
 
 namespace engine {
 
-template<class T = void>
+template <class T = void>
 class Task;
 
 namespace detail {
@@ -48,7 +48,7 @@ struct TaskPromiseBase {
 
     struct FinalAwaiter {
         bool await_ready() const noexcept { return false; }
-        template<class Promise>
+        template <class Promise>
         std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> self) const noexcept {
             // The parent continues without a nested call, so long chains of
             // finished children don't grow the stack.
@@ -67,20 +67,18 @@ struct TaskPromiseBase {
     }
 };
 
-template<class T>
+template <class T>
 struct TaskPromise : TaskPromiseBase {
     std::optional<T> value;
 
     Task<T> get_return_object() noexcept;
 
-    template<class U = T>
-        requires std::is_constructible_v<T, U&&>
-    void return_value(U&& v) noexcept(std::is_nothrow_constructible_v<T, U&&>) {
-        value.emplace(std::forward<U>(v));
-    }
+    template <class U = T>
+    requires std::is_constructible_v<T, U&&>
+    void return_value(U&& v) noexcept(std::is_nothrow_constructible_v<T, U&&>) { value.emplace(std::forward<U>(v)); }
 };
 
-template<>
+template <>
 struct TaskPromise<void> : TaskPromiseBase {
     Task<void> get_return_object() noexcept;
     void return_void() const noexcept {}
@@ -91,7 +89,7 @@ struct TaskPromise<void> : TaskPromiseBase {
 // Lazy coroutine: nothing runs until it is awaited or handed to a
 // RoutineScheduler. The Task owns its frame; destroying a suspended Task
 // destroys the frame and, with it, every child Task that frame holds.
-template<class T>
+template <class T>
 class Task {
 public:
     using promise_type = detail::TaskPromise<T>;
@@ -130,7 +128,7 @@ public:
     Handle RawHandle() const noexcept { return handle; }
 
 private:
-    template<bool MoveOut>
+    template <bool MoveOut>
     struct Awaiter {
         Handle child;
 
@@ -164,7 +162,7 @@ private:
 
 namespace detail {
 
-template<class T>
+template <class T>
 Task<T> TaskPromise<T>::get_return_object() noexcept {
     return Task<T>(std::coroutine_handle<TaskPromise<T>>::from_promise(*this));
 }

@@ -36,7 +36,9 @@ struct Report {
     std::shared_ptr<Gathering> gathering;
     std::size_t index;
     std::exception_ptr error;
-    Report(std::shared_ptr<Gathering> gathering_, std::size_t index_) : gathering(std::move(gathering_)), index(index_) {}
+    Report(std::shared_ptr<Gathering> gathering_, std::size_t index_)
+        : gathering(std::move(gathering_)),
+          index(index_) {}
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
     ~Report() {

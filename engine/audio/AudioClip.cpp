@@ -6,7 +6,8 @@ namespace engine {
 
 std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int frequency, int channels,
                                                   std::vector<std::int16_t> samples) {
-    if (frequency <= 0 || channels <= 0) throw std::invalid_argument("AudioClip needs a positive rate and channel count");
+    if (frequency <= 0 || channels <= 0)
+        throw std::invalid_argument("AudioClip needs a positive rate and channel count");
     if (samples.size() % static_cast<std::size_t>(channels) != 0)
         throw std::invalid_argument("AudioClip samples are not whole frames");
     std::shared_ptr<AudioClip> clip(new AudioClip());

@@ -15,7 +15,7 @@ namespace {
 // Sixty steps of 1/60 s do not add up to exactly one second in doubles.
 constexpr double kEndTolerance = 1e-6;
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN becomes 0
+float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; } // NaN becomes 0
 
 double Now() { return engine::Time::UnscaledTime(); }
 

@@ -53,8 +53,8 @@ public:
 private:
     struct Voice {
         std::shared_ptr<AudioClip> clip;
-        double startedAt = 0;  // frame clock at position 0
-        double heldAt = 0;     // position while paused
+        double startedAt = 0; // frame clock at position 0
+        double heldAt = 0;    // position while paused
         float scale = 1;
         bool loop = false;
         bool paused = false;

@@ -31,9 +31,8 @@ public:
         std::lock_guard lock(mutex);
         if (!engine) return false;
         SceneHost* target = engine;
-        target->Queue().Post([target, objectName, method, argument] {
-            target->GetScene().SendMessageTo(objectName, method, argument);
-        });
+        target->Queue().Post(
+            [target, objectName, method, argument] { target->GetScene().SendMessageTo(objectName, method, argument); });
         return true;
     }
 
@@ -56,7 +55,8 @@ struct Registration {
 class PlayerActivity : public PluginClass {
 public:
     PlayerActivity() {
-        DefineField<std::string>(Bridge::CurrentActivityField, [] { return std::string("org.zavrel.engine.PlayerActivity@main"); });
+        DefineField<std::string>(Bridge::CurrentActivityField,
+                                 [] { return std::string("org.zavrel.engine.PlayerActivity@main"); });
     }
 };
 
@@ -101,10 +101,11 @@ void Bridge::Register(const std::string& className, std::shared_ptr<IPlugin> plu
 
     Registration added{plugin, std::make_shared<MessageChannel>(engine), engine ? engine->Id() : 0};
     std::weak_ptr<MessageChannel> channel = added.channel;
-    plugin->OnRegistered([channel](const std::string& objectName, const std::string& method, const std::string& argument) {
-        auto open = channel.lock();
-        return open && open->Send(objectName, method, argument);
-    });
+    plugin->OnRegistered(
+        [channel](const std::string& objectName, const std::string& method, const std::string& argument) {
+            auto open = channel.lock();
+            return open && open->Send(objectName, method, argument);
+        });
 
     std::vector<Registration> retired;
     {

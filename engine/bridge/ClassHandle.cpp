@@ -23,7 +23,8 @@ BoxedResult ClassHandle::Invoke(const std::string& method, ResultKind result, st
     const std::string signature = SignatureOf(args, result);
     const std::string what = className + "." + method + signature;
     if (!plugin)
-        throw BridgeError(BridgeError::Kind::ClassNotFound, "Bridge: no plug-in class " + className + " (calling " + what + ")");
+        throw BridgeError(BridgeError::Kind::ClassNotFound,
+                          "Bridge: no plug-in class " + className + " (calling " + what + ")");
     std::optional<BoxedResult> value;
     try {
         value = plugin->CallStatic(method, signature, args);
@@ -44,7 +45,8 @@ BoxedResult ClassHandle::Invoke(const std::string& method, ResultKind result, st
 BoxedResult ClassHandle::ReadField(const std::string& field, ResultKind kind) {
     const std::string what = className + "." + field + " (" + TypeCode(kind) + ")";
     if (!plugin)
-        throw BridgeError(BridgeError::Kind::ClassNotFound, "Bridge: no plug-in class " + className + " (reading " + what + ")");
+        throw BridgeError(BridgeError::Kind::ClassNotFound,
+                          "Bridge: no plug-in class " + className + " (reading " + what + ")");
     std::optional<BoxedResult> value;
     try {
         value = plugin->GetStatic(field, kind);

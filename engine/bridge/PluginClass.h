@@ -32,7 +32,8 @@ protected:
 
     template <class R, class F>
     void DefineField(const std::string& name, F getter) {
-        fields[name] = Field{ResultKindOf<R>(), [getter = std::move(getter)]() -> BoxedResult { return BoxedResult(R(getter())); }};
+        fields[name] = Field{ResultKindOf<R>(),
+                             [getter = std::move(getter)]() -> BoxedResult { return BoxedResult(R(getter())); }};
     }
 
 private:

@@ -110,7 +110,8 @@ public:
 
     bool Empty() const { return Count() == 0; }
     std::size_t Count() const {
-        return static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s->live; }));
+        return static_cast<std::size_t>(
+            std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s->live; }));
     }
 
     void Invoke(Args... args) const {

@@ -42,7 +42,10 @@ thread_local int listenerDepth = 0;
 void WriteLine(LogKind kind, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.writeMutex);
-    const char* prefix = kind == LogKind::Log ? "" : kind == LogKind::Warning ? "[warning] " : kind == LogKind::Error ? "[error] " : "[exception] ";
+    const char* prefix = kind == LogKind::Log       ? ""
+                         : kind == LogKind::Warning ? "[warning] "
+                         : kind == LogKind::Error   ? "[error] "
+                                                    : "[exception] ";
     if (s.echo.load(std::memory_order_relaxed)) {
         std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
     }
@@ -81,7 +84,8 @@ void Log::Write(LogKind kind, std::string_view text) {
     LogMessage message;
     message.text = std::string(text);
     message.kind = kind;
-    if (kind == LogKind::Error || kind == LogKind::Exception) message.stackTrace = CaptureStackTrace(2);  // past Write and the Log call
+    if (kind == LogKind::Error || kind == LogKind::Exception)
+        message.stackTrace = CaptureStackTrace(2); // past Write and the Log call
 
     ++listenerDepth;
     for (const auto& entry : *listeners) {

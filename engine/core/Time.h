@@ -4,13 +4,13 @@
 namespace engine {
 
 struct TimeState {
-    double deltaTime = 0;          // scaled, of the current frame
+    double deltaTime = 0; // scaled, of the current frame
     double unscaledDeltaTime = 0;
     double timeScale = 1;
-    double time = 0;               // scaled game time at the start of this frame
+    double time = 0; // scaled game time at the start of this frame
     double unscaledTime = 0;
-    std::uint64_t frameCount = 0;  // frames begun so far; 1 during the first frame
-    double targetFrameRate = 60;   // frames per second the game aims for
+    std::uint64_t frameCount = 0; // frames begun so far; 1 during the first frame
+    double targetFrameRate = 60;  // frames per second the game aims for
 };
 
 // Read-only view of the running engine's time, as game code expects it.

@@ -126,8 +126,7 @@ void ParticleSystem::EmitOne(const Affine2D& world) {
 
     Vec2 offset;
     switch (shape) {
-    case ParticleShape::Point:
-        break;
+    case ParticleShape::Point: break;
     case ParticleShape::Circle: {
         // Uniform over the disc, not bunched at its centre.
         float r = radius * std::sqrt(Random::Value());

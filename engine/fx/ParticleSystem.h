@@ -95,14 +95,14 @@ public:
     Vec2 rotationSpeed{0, 0};
     float gravity = 0;
     ParticleShape shape = ParticleShape::Point;
-    float radius = 0;       // Circle
-    Vec2 boxSize{0, 0};     // Box; a height of 0 makes a line
-    Vec2 direction{0, 1};   // of travel; a zero vector means up
-    float spreadAngle = 0;  // full cone angle around the direction, degrees
-    bool radial = false;    // travel away from the shape's centre instead
+    float radius = 0;      // Circle
+    Vec2 boxSize{0, 0};    // Box; a height of 0 makes a line
+    Vec2 direction{0, 1};  // of travel; a zero vector means up
+    float spreadAngle = 0; // full cone angle around the direction, degrees
+    bool radial = false;   // travel away from the shape's centre instead
     Color startColor = Color::White();
     Color endColor = Color::White();
-    Vec2 sizeOverLifetime{1, 1};  // size scale at birth and at death
+    Vec2 sizeOverLifetime{1, 1}; // size scale at birth and at death
     ParticleSpace simulationSpace = ParticleSpace::Local;
     int maxParticles = 1000;
 
@@ -157,9 +157,9 @@ private:
     bool overrideSorting = false;
 
     std::vector<Particle> particles;
-    std::vector<bool> burstFired;  // in the current cycle
+    std::vector<bool> burstFired; // in the current cycle
     double cycleTime = 0;
-    long long rateEmitted = 0;     // in the current cycle
+    long long rateEmitted = 0; // in the current cycle
     bool emitting = false;
 };
 

@@ -54,7 +54,9 @@ const SkeletonAnimationClip* SkeletonAnimation::FindAnimation(const std::string&
     return nullptr;
 }
 
-std::string SkeletonAnimation::CurrentAnimationName() const { return current ? current->animation.name : std::string(); }
+std::string SkeletonAnimation::CurrentAnimationName() const {
+    return current ? current->animation.name : std::string();
+}
 
 std::shared_ptr<SkeletonTrackEntry> SkeletonAnimation::GetCurrent(int track) const {
     return track == 0 ? current : nullptr;
@@ -199,11 +201,8 @@ void SkeletonAnimation::ApplyPose(const SkeletonTrackEntry& entry) {
 
     Pose pose = rest;
     switch (ParseMotion(clip.motion).value_or(Motion::Idle)) {
-    case Motion::Idle:
-        break;
-    case Motion::Sway:
-        pose.rotation += a * std::sin(wave);
-        break;
+    case Motion::Idle: break;
+    case Motion::Sway: pose.rotation += a * std::sin(wave); break;
     case Motion::Squash:
         pose.scale.x *= 1 + a * pulse;
         pose.scale.y *= 1 - a * pulse;
@@ -215,9 +214,7 @@ void SkeletonAnimation::ApplyPose(const SkeletonTrackEntry& entry) {
         pose.position = pose.position + Vec2{a * fade * std::sin(wave), 0.5f * a * fade * std::sin(1.618f * wave)};
         break;
     }
-    case Motion::Bounce:
-        pose.position.y += a * pulse;
-        break;
+    case Motion::Bounce: pose.position.y += a * pulse; break;
     }
 
     SetPose(pose);

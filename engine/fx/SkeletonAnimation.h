@@ -23,8 +23,8 @@ class FieldBinder;
 // An unknown motion plays as "idle" with a warning.
 struct SkeletonAnimationClip {
     std::string name;
-    float duration = 1;  // seconds of one play (one loop)
-    bool loop = false;   // used where no loop flag is given
+    float duration = 1; // seconds of one play (one loop)
+    bool loop = false;  // used where no loop flag is given
     std::string motion = "idle";
     float amplitude = 0;
     float frequency = 1; // per second
@@ -42,11 +42,11 @@ struct SkeletonAnimationClip {
 
 // What one play of an animation is doing; live while it is on the track.
 struct SkeletonTrackEntry {
-    SkeletonAnimationClip animation;  // as it was when the entry was made
+    SkeletonAnimationClip animation; // as it was when the entry was made
     bool loop = false;
-    double trackTime = 0;  // seconds since it started, scaled
-    float timeScale = 1;   // on top of the component's
-    float delay = 0;       // queued entries: start at this track time of the one before
+    double trackTime = 0; // seconds since it started, scaled
+    float timeScale = 1;  // on top of the component's
+    float delay = 0;      // queued entries: start at this track time of the one before
     int completions = 0;
 };
 
@@ -84,8 +84,7 @@ public:
     // when the current one completes (a looping one at the end of a loop),
     // otherwise when the current one has played `delay` seconds. On an empty
     // track it starts at once.
-    std::shared_ptr<SkeletonTrackEntry> AddAnimation(int track, const std::string& name, bool loop,
-                                                     float delay = 0);
+    std::shared_ptr<SkeletonTrackEntry> AddAnimation(int track, const std::string& name, bool loop, float delay = 0);
     // Empties the track and its queue; the node goes back to rest.
     void ClearTrack(int track);
     void ClearTracks() { ClearTrack(0); }
@@ -104,7 +103,7 @@ public:
     void Advance(float seconds);
 
     struct Pose {
-        Vec2 position;  // anchored position for rectangles, else local x, y
+        Vec2 position; // anchored position for rectangles, else local x, y
         float rotation = 0;
         Vec3 scale{1, 1, 1};
     };

@@ -13,7 +13,9 @@ std::string Compose(const std::string& path, const std::string& message) {
 } // namespace
 
 JsonError::JsonError(std::string path_, std::string message_)
-    : std::runtime_error(Compose(path_, message_)), path(std::move(path_)), message(std::move(message_)) {}
+    : std::runtime_error(Compose(path_, message_)),
+      path(std::move(path_)),
+      message(std::move(message_)) {}
 
 nlohmann::ordered_json ParseJsonDocument(std::string_view text) {
     using Json = nlohmann::ordered_json;
@@ -51,14 +53,10 @@ std::string_view DescribeValue(const Json& value) {
     return "nothing";
 }
 
-
 namespace {
 
-
 // Shortest form that reads back, for quoting a number in a message.
-std::string Quote(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string Quote(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 } // namespace
 
@@ -89,9 +87,7 @@ WideInteger ToWideInteger(const Json& value, const std::string& path, std::strin
         else wide.nonNegative = static_cast<std::uint64_t>(v);
         return wide;
     }
-    case Json::value_t::number_unsigned:
-        wide.nonNegative = value.get<std::uint64_t>();
-        return wide;
+    case Json::value_t::number_unsigned: wide.nonNegative = value.get<std::uint64_t>(); return wide;
     case Json::value_t::number_float: {
         double v = value.get<double>();
         if (!std::isfinite(v) || std::trunc(v) != v) {
@@ -110,8 +106,7 @@ WideInteger ToWideInteger(const Json& value, const std::string& path, std::strin
         }
         return wide;
     }
-    default:
-        ThrowWrongType(path, "an integer", value);
+    default: ThrowWrongType(path, "an integer", value);
     }
 }
 

@@ -257,8 +257,8 @@ void ReadValue(const Json& json, T& out, std::string& path) {
             if (!json.is_number()) ThrowWrongType(path, "a number", json);
             double value = json.get<double>();
             if constexpr (!std::same_as<T, double>) {
-                if (std::isfinite(value) && (value > std::numeric_limits<T>::max() ||
-                                             value < std::numeric_limits<T>::lowest())) {
+                if (std::isfinite(value) &&
+                    (value > std::numeric_limits<T>::max() || value < std::numeric_limits<T>::lowest())) {
                     ThrowOutOfRange(path, json, "float");
                 }
             }

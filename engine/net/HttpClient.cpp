@@ -21,9 +21,8 @@ bool IsTokenChar(unsigned char c) {
 }
 
 void CheckHeader(const HttpHeader& header) {
-    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), [](char c) {
-            return IsTokenChar(static_cast<unsigned char>(c));
-        }))
+    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(),
+                                            [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
         throw std::invalid_argument("HTTP header name is not a token");
     // curl reads "Name:" as "drop this header", so an empty value cannot be sent as given.
     if (header.value.empty()) throw std::invalid_argument("HTTP header value is empty");
@@ -61,7 +60,9 @@ struct HttpClient::Transfer {
 };
 
 HttpRequestHandle::HttpRequestHandle(HttpClient* c, std::shared_ptr<HttpRequest> r)
-    : clientAlive(std::weak_ptr<bool>()), client(c), request(std::move(r)) {}
+    : clientAlive(std::weak_ptr<bool>()),
+      client(c),
+      request(std::move(r)) {}
 
 HttpRequestHandle& HttpRequestHandle::operator=(HttpRequestHandle&& other) noexcept {
     if (this != &other) {

@@ -17,7 +17,9 @@ Vec2 SquareBoundary(float degrees) {
     return {x / m, y / m};
 }
 
-std::vector<Vec2> Corners(Vec2 min, Vec2 max) { return {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}}; }
+std::vector<Vec2> Corners(Vec2 min, Vec2 max) {
+    return {{min.x, min.y}, {max.x, min.y}, {max.x, max.y}, {min.x, max.y}};
+}
 
 } // namespace
 
@@ -37,8 +39,7 @@ std::vector<Vec2> FillPolygon(const RectArea& rect, const FillSpec& fill) {
         if (fill.origin == 1) min.y = max.y - rect.size.y * amount;
         else max.y = min.y + rect.size.y * amount;
         return Corners(min, max);
-    case FillMethod::Radial360:
-        break;
+    case FillMethod::Radial360: break;
     }
 
     if (amount >= 1) return Corners(min, max);

@@ -4,8 +4,8 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ComponentRegistry.h"
-#include "engine/runtime/EngineModules.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/EngineModules.h"
 
 namespace engine {
 namespace {
@@ -97,8 +97,8 @@ void Engine::Step(double unscaledDeltaTime) {
     time.time += time.deltaTime;
     routines->SetTimes(time.time, time.unscaledTime, time.frameCount);
 
-    phases[static_cast<std::size_t>(FramePhase::Input)].Invoke();  // 2
-    if (http) http->Poll();                                        // 3
+    phases[static_cast<std::size_t>(FramePhase::Input)].Invoke(); // 2
+    if (http) http->Poll();                                       // 3
     queue->Drain();
     scene->RunStarts();                                            // 4
     scene->RunUpdates();                                           // 5

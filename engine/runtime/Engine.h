@@ -19,8 +19,8 @@ class AssetStore;
 class HttpClient;
 
 struct EngineOptions {
-    std::string assetsDir;  // packaged assets root
-    std::string dataDir;    // the application's private storage
+    std::string assetsDir; // packaged assets root
+    std::string dataDir;   // the application's private storage
 };
 
 // One running game: its scene, time, routines, main-thread queue and assets.

@@ -16,7 +16,8 @@ class SceneObject;
 class Scene;
 class Transform;
 class FieldBinder;
-template <class T> class Task;
+template <class T>
+class Task;
 class RoutineHandle;
 
 // Which lifecycle steps a component type really overrides; the scene only
@@ -108,10 +109,13 @@ private:
 // declares one; an override that is not public is not nameable here and so
 // also counts as an override.
 template <class T>
-concept InheritsUpdate = requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; };
+concept InheritsUpdate = requires {
+    requires std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+};
 template <class T>
-concept InheritsLateUpdate =
-    requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; };
+concept InheritsLateUpdate = requires {
+    requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+};
 
 template <class T>
 ComponentHooks HooksOf() {

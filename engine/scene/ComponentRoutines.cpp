@@ -9,7 +9,8 @@ namespace engine {
 
 RoutineHandle Component::StartRoutine(Task<void> routine, std::string name) {
     Scene* scene = GetScene();
-    if (!scene || !scene->Routines()) throw std::logic_error("StartRoutine needs a component that is in a running scene");
+    if (!scene || !scene->Routines())
+        throw std::logic_error("StartRoutine needs a component that is in a running scene");
     if (name.empty()) name = ClassName().empty() ? SimpleTypeName(typeid(*this)) : ClassName();
     return scene->Routines()->Start(std::move(routine), Token(), std::move(name));
 }

@@ -29,8 +29,9 @@ public:
     Handle(std::nullptr_t) {}
     Handle(T* target) : token(target ? target->Token() : nullptr), ptr(target) {}
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : token(other.RawToken()), ptr(other.RawPointer()) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other)
+        : token(other.RawToken()),
+          ptr(other.RawPointer()) {}
 
     T* Get() const { return token && token->alive ? ptr : nullptr; }
     T* operator->() const {

@@ -171,8 +171,7 @@ void Scene::ComponentAttached(Component* c) {
     if (!o->activeInHierarchy) return;
     LifeTokenPtr token = c->Token();
     AwakeComponent(c);
-    if (token->alive && c->enabled && o->activeInHierarchy && !c->enabledActive && !c->destroyDone)
-        EnableComponent(c);
+    if (token->alive && c->enabled && o->activeInHierarchy && !c->enabledActive && !c->destroyDone) EnableComponent(c);
 }
 
 void Scene::ComponentEnabledChanged(Component* c) {

@@ -24,7 +24,8 @@ public:
 
     SceneObject* CreateObject(std::string name, SceneObject* parent = nullptr);
     // Takes a detached object tree into the scene; its lifecycle starts now.
-    SceneObject* Adopt(std::unique_ptr<SceneObject> object, SceneObject* parent = nullptr, bool worldPositionStays = false);
+    SceneObject* Adopt(std::unique_ptr<SceneObject> object, SceneObject* parent = nullptr,
+                       bool worldPositionStays = false);
 
     std::vector<SceneObject*> RootObjects() const;
     // A name, or a slash path from a top-level object ("Canvas/Window/btn").

@@ -89,7 +89,8 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     }
     if (target == parent) return;
     if (scene && target->scene != scene)
-        throw std::logic_error("An object in a scene cannot be moved under an object of another scene or a detached one");
+        throw std::logic_error(
+            "An object in a scene cannot be moved under an object of another scene or a detached one");
 
     Affine2D world = transform.WorldMatrix();
     Vec3 worldPos = transform.Position();

@@ -36,8 +36,7 @@ std::optional<std::vector<Step>> Parse(std::string_view path, std::string* error
         std::size_t end = std::min(path.find('/', pos), path.size());
         std::string_view name = path.substr(pos, end - pos);
         if (name.empty()) {
-            if (pos >= path.size())
-                return fail("path '" + std::string(path) + "' ends with '/'");
+            if (pos >= path.size()) return fail("path '" + std::string(path) + "' ends with '/'");
             return fail("path '" + std::string(path) + "' has an empty name (three slashes in a row)");
         }
         steps.push_back({name, anyDepth});

@@ -6,11 +6,13 @@ namespace engine {
 class SceneObject;
 
 struct RectArea {
-    Vec2 min;  // lower-left corner in the object's local space
+    Vec2 min; // lower-left corner in the object's local space
     Vec2 size;
     Vec2 Max() const { return min + size; }
     Vec2 Center() const { return min + size * 0.5f; }
-    bool Contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool Contains(Vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
 };
 
 // Placement of a scene object relative to its parent (y up, rotation about z
@@ -47,12 +49,31 @@ public:
     Vec2 Pivot() const { return pivot; }
     Vec2 AnchoredPosition() const { return anchoredPosition; }
     Vec2 SizeDelta() const { return sizeDelta; }
-    void SetAnchorMin(Vec2 v) { EnableRect(); anchorMin = v; }
-    void SetAnchorMax(Vec2 v) { EnableRect(); anchorMax = v; }
-    void SetAnchors(Vec2 min, Vec2 max) { EnableRect(); anchorMin = min; anchorMax = max; }
-    void SetPivot(Vec2 v) { EnableRect(); pivot = v; }
-    void SetAnchoredPosition(Vec2 v) { EnableRect(); anchoredPosition = v; }
-    void SetSizeDelta(Vec2 v) { EnableRect(); sizeDelta = v; }
+    void SetAnchorMin(Vec2 v) {
+        EnableRect();
+        anchorMin = v;
+    }
+    void SetAnchorMax(Vec2 v) {
+        EnableRect();
+        anchorMax = v;
+    }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        EnableRect();
+        anchorMin = min;
+        anchorMax = max;
+    }
+    void SetPivot(Vec2 v) {
+        EnableRect();
+        pivot = v;
+    }
+    void SetAnchoredPosition(Vec2 v) {
+        EnableRect();
+        anchoredPosition = v;
+    }
+    void SetSizeDelta(Vec2 v) {
+        EnableRect();
+        sizeDelta = v;
+    }
     // Size of the rectangle as laid out in the parent's rectangle.
     Vec2 Size() const;
     // The rectangle in the object's own local space (origin at the pivot).

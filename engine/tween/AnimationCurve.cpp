@@ -74,7 +74,8 @@ float AnimationCurve::Evaluate(float time) const {
     const Keyframe& a = *(next - 1);
     // Two keys at one time: the later one holds from there on.
     if (b.time <= a.time) return b.value;
-    return static_cast<float>(Segment(a, b, (static_cast<double>(time) - a.time) / (static_cast<double>(b.time) - a.time)));
+    return static_cast<float>(
+        Segment(a, b, (static_cast<double>(time) - a.time) / (static_cast<double>(b.time) - a.time)));
 }
 
 double AnimationCurve::Integrate(float from, float to) const {

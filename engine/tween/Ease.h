@@ -43,13 +43,13 @@ double EvaluateEase(Ease ease, double t, double overshoot = DefaultOvershoot);
 template <>
 struct EnumNames<Ease> {
     static constexpr std::array<std::pair<std::string_view, Ease>, 21> entries{{
-        {"Linear", Ease::Linear},         {"InQuad", Ease::InQuad},         {"OutQuad", Ease::OutQuad},
-        {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},       {"OutCubic", Ease::OutCubic},
-        {"InOutCubic", Ease::InOutCubic}, {"InSine", Ease::InSine},         {"OutSine", Ease::OutSine},
-        {"InOutSine", Ease::InOutSine},   {"InExpo", Ease::InExpo},         {"OutExpo", Ease::OutExpo},
-        {"InOutExpo", Ease::InOutExpo},   {"InBack", Ease::InBack},         {"OutBack", Ease::OutBack},
-        {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic},   {"OutElastic", Ease::OutElastic},
-        {"InBounce", Ease::InBounce},     {"OutBounce", Ease::OutBounce},   {"InOutBounce", Ease::InOutBounce},
+        {"Linear", Ease::Linear},         {"InQuad", Ease::InQuad},       {"OutQuad", Ease::OutQuad},
+        {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},     {"OutCubic", Ease::OutCubic},
+        {"InOutCubic", Ease::InOutCubic}, {"InSine", Ease::InSine},       {"OutSine", Ease::OutSine},
+        {"InOutSine", Ease::InOutSine},   {"InExpo", Ease::InExpo},       {"OutExpo", Ease::OutExpo},
+        {"InOutExpo", Ease::InOutExpo},   {"InBack", Ease::InBack},       {"OutBack", Ease::OutBack},
+        {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic}, {"OutElastic", Ease::OutElastic},
+        {"InBounce", Ease::InBounce},     {"OutBounce", Ease::OutBounce}, {"InOutBounce", Ease::InOutBounce},
     }};
 };
 

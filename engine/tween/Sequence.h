@@ -51,7 +51,7 @@ private:
 
     std::vector<Step> steps; // kept ordered by start time, ties in insertion order
     double lastStart = 0;
-    double lastLocal = -1;   // where the steps were last driven to; -1: before everything
+    double lastLocal = -1; // where the steps were last driven to; -1: before everything
 };
 
 } // namespace engine

@@ -133,9 +133,7 @@ float Tween::Elapsed(bool includeLoops) const {
     return static_cast<float>(includeLoops ? position : LoopTimeAt(position));
 }
 
-float Tween::Duration(bool includeLoops) const {
-    return static_cast<float>(includeLoops ? FullDuration() : duration);
-}
+float Tween::Duration(bool includeLoops) const { return static_cast<float>(includeLoops ? FullDuration() : duration); }
 
 int Tween::CompletedLoops() const { return CompletedLoopsAt(position); }
 

@@ -46,15 +46,15 @@ class TweenAnimation : public Component {
 public:
     // ---- Authored
     TweenAnimationType animationType = TweenAnimationType::None;
-    Handle<SceneObject> target;  // empty: this object
+    Handle<SceneObject> target; // empty: this object
     float duration = 1;
     float delay = 0;
     Ease ease = Ease::OutQuad;
     float overshoot = DefaultOvershoot;
     int loops = 1;
     LoopType loopType = LoopType::Restart;
-    bool isRelative = false;     // the end values are offsets from the start
-    bool fromCurrent = true;     // false: start from the from values
+    bool isRelative = false; // the end values are offsets from the start
+    bool fromCurrent = true; // false: start from the from values
     Vec3 fromValue{};
     float fromFloat = 0;
     Color fromColor = Color::White();

@@ -134,14 +134,18 @@ std::shared_ptr<Tweener> Tween::DOAnchorPos(const Target& target, Vec2 end, floa
 std::shared_ptr<Tweener> Tween::DOAnchorPosX(const Target& target, float end, float duration) {
     return OnTransform(
         target, [](Transform& t) { return TweenValue(t.AnchoredPosition().x); },
-        [](Transform& t, const TweenValue& v) { t.SetAnchoredPosition({v.AsFloat(), t.AnchoredPosition().y}); },
+        [](Transform& t, const TweenValue& v) {
+            t.SetAnchoredPosition({v.AsFloat(), t.AnchoredPosition().y});
+        },
         end, duration);
 }
 
 std::shared_ptr<Tweener> Tween::DOAnchorPosY(const Target& target, float end, float duration) {
     return OnTransform(
         target, [](Transform& t) { return TweenValue(t.AnchoredPosition().y); },
-        [](Transform& t, const TweenValue& v) { t.SetAnchoredPosition({t.AnchoredPosition().x, v.AsFloat()}); },
+        [](Transform& t, const TweenValue& v) {
+            t.SetAnchoredPosition({t.AnchoredPosition().x, v.AsFloat()});
+        },
         end, duration);
 }
 
@@ -181,8 +185,8 @@ std::shared_ptr<Tweener> Tween::DOColor(IColorTarget* target, Color end, float d
     return OnColor(target, false, end, duration);
 }
 
-std::shared_ptr<Tweener> Tween::DOValue(std::function<float()> getter, std::function<void(float)> setter,
-                                        float end, float duration) {
+std::shared_ptr<Tweener> Tween::DOValue(std::function<float()> getter, std::function<void(float)> setter, float end,
+                                        float duration) {
     Tweener::Getter get = [getter = std::move(getter)]() -> TweenValue { return getter ? getter() : 0.0f; };
     Tweener::Setter set = [setter = std::move(setter)](const TweenValue& v) {
         if (setter) setter(v.AsFloat());
@@ -202,8 +206,8 @@ std::shared_ptr<Tweener> Tween::DOValue(float from, float to, float duration, st
 
 std::shared_ptr<Tweener> Tween::To(std::function<TweenValue()> getter, std::function<void(const TweenValue&)> setter,
                                    const TweenValue& end, float duration, const Object* target) {
-    return Tweener::Create(std::move(getter), std::move(setter), end, duration,
-                           target ? target->Token() : nullptr, target);
+    return Tweener::Create(std::move(getter), std::move(setter), end, duration, target ? target->Token() : nullptr,
+                           target);
 }
 
 } // namespace engine

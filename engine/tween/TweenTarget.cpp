@@ -9,7 +9,8 @@ TweenTarget::TweenTarget(SceneObject* target) : object(target), life(target ? ta
 TweenTarget::TweenTarget(const Handle<SceneObject>& target) : object(target), life(target.RawToken()) {}
 
 TweenTarget::TweenTarget(const Component* component)
-    : object(component ? component->GetGameObject() : nullptr), life(component ? component->Token() : nullptr) {}
+    : object(component ? component->GetGameObject() : nullptr),
+      life(component ? component->Token() : nullptr) {}
 
 LifeTokenPtr TweenTarget::Life() const {
     if (life) return life;

@@ -20,8 +20,8 @@ public:
     TweenTarget(const Handle<SceneObject>& object);
     TweenTarget(const Component* component);
     template <class C>
-        requires std::derived_from<C, Component>
-    TweenTarget(const Handle<C>& component) : TweenTarget(static_cast<const Component*>(component.Get())) {}
+    requires std::derived_from<C, Component> TweenTarget(const Handle<C>& component)
+        : TweenTarget(static_cast<const Component*>(component.Get())) {}
 
     SceneObject* Get() const { return object.Get(); }
     const Handle<SceneObject>& ObjectHandle() const { return object; }

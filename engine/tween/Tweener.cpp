@@ -6,7 +6,10 @@ namespace engine {
 
 Tweener::Tweener(Getter get, Setter set, const TweenValue& end, double seconds, LifeTokenPtr token,
                  const void* targetKey)
-    : getter(std::move(get)), setter(std::move(set)), targetToken(std::move(token)), target(targetKey),
+    : getter(std::move(get)),
+      setter(std::move(set)),
+      targetToken(std::move(token)),
+      target(targetKey),
       endValue(end) {
     SetDuration(seconds > 0 ? seconds : 0);
 }
@@ -19,9 +22,7 @@ std::shared_ptr<Tweener> Tweener::Create(Getter get, Setter set, const TweenValu
     return tweener;
 }
 
-bool Tweener::TargetsAlive() const {
-    return (!targetToken || targetToken->alive) && Tween::TargetsAlive();
-}
+bool Tweener::TargetsAlive() const { return (!targetToken || targetToken->alive) && Tween::TargetsAlive(); }
 
 std::shared_ptr<Tweener> Tweener::SetRelative(bool value) {
     relative = value;

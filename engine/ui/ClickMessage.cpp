@@ -21,9 +21,7 @@ void ClickMessage::Awake() {
     subscription = found->onClick.Connect([this] { Send(); });
 }
 
-void ClickMessage::OnDestroy() {
-    subscription.Disconnect();
-}
+void ClickMessage::OnDestroy() { subscription.Disconnect(); }
 
 void ClickMessage::Send() {
     if (method.empty()) return;

@@ -36,14 +36,24 @@ enum class FillMethod { Horizontal, Vertical, Radial360 };
 
 // How an image covers its rectangle.
 struct FillSpec {
-    bool filled = false;                // false: the whole picture (simple)
+    bool filled = false; // false: the whole picture (simple)
     FillMethod method = FillMethod::Horizontal;
-    int origin = 0;                     // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left
-    float amount = 1;                   // 0..1
-    bool clockwise = true;              // radial only
+    int origin = 0; // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left
+    float amount = 1;      // 0..1
+    bool clockwise = true; // radial only
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct TextRun {
     std::string text; // UTF-8
@@ -58,7 +68,7 @@ struct DrawItem {
     enum class Kind { Quad, Text } kind = Kind::Quad;
     Affine2D transform;
     RectArea rect;
-    Color color;                        // multiplied with the picture, or the text's base colour
+    Color color;                            // multiplied with the picture, or the text's base colour
     std::shared_ptr<const Picture> picture; // null: a solid colour
     FillSpec fill;
     // Under a mask: only what falls inside `clip` (an upright canvas box) shows.

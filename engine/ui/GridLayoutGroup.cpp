@@ -71,7 +71,11 @@ void GridLayoutGroup::SetLayout(LayoutContext& context, bool forced) {
 }
 
 std::vector<float> GridLayoutGroup::Settings() const {
-    return {cellSize.x, cellSize.y, spacing.x, spacing.y, static_cast<float>(constraint),
+    return {cellSize.x,
+            cellSize.y,
+            spacing.x,
+            spacing.y,
+            static_cast<float>(constraint),
             static_cast<float>(constraintCount)};
 }
 

@@ -90,7 +90,8 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(LayoutContext& context, bool for
             }
         } else {
             // Short of room: shrink from preferred toward minimum sizes together.
-            float t = totalPreferred > totalMin ? std::clamp((room - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f) : 0;
+            float t =
+                totalPreferred > totalMin ? std::clamp((room - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f) : 0;
             for (std::size_t i = 0; i < n; ++i) size[i] = s[i].min + (s[i].preferred - s[i].min) * t;
         }
         slot = size;
@@ -111,8 +112,12 @@ void HorizontalOrVerticalLayoutGroup::SetLayout(LayoutContext& context, bool for
 }
 
 std::vector<float> HorizontalOrVerticalLayoutGroup::Settings() const {
-    return {spacing, vertical ? 1.0f : 0.0f, childControlWidth ? 1.0f : 0.0f, childControlHeight ? 1.0f : 0.0f,
-            childForceExpandWidth ? 1.0f : 0.0f, childForceExpandHeight ? 1.0f : 0.0f};
+    return {spacing,
+            vertical ? 1.0f : 0.0f,
+            childControlWidth ? 1.0f : 0.0f,
+            childControlHeight ? 1.0f : 0.0f,
+            childForceExpandWidth ? 1.0f : 0.0f,
+            childForceExpandHeight ? 1.0f : 0.0f};
 }
 
 void HorizontalOrVerticalLayoutGroup::Fields(FieldBinder& b) {

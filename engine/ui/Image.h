@@ -59,7 +59,9 @@ struct EnumNames<ImageType> {
 template <>
 struct EnumNames<FillMethod> {
     static constexpr std::array<std::pair<std::string_view, FillMethod>, 3> entries{
-        {{"Horizontal", FillMethod::Horizontal}, {"Vertical", FillMethod::Vertical}, {"Radial360", FillMethod::Radial360}}};
+        {{"Horizontal", FillMethod::Horizontal},
+         {"Vertical", FillMethod::Vertical},
+         {"Radial360", FillMethod::Radial360}}};
 };
 
 } // namespace engine

@@ -32,8 +32,8 @@ bool IsWordCharacter(std::string_view piece) {
         PCRE2_SIZE offset = 0;
         const char* source = "[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}]";
         std::uint32_t options = PCRE2_UTF | PCRE2_ANCHORED | PCRE2_ENDANCHORED;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, options,
-                                         &error, &offset, nullptr);
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, options, &error,
+                                         &offset, nullptr);
         return std::unique_ptr<pcre2_code, Free>(code);
     }();
     if (!pattern) return false;

@@ -173,7 +173,8 @@ void InputRouter::PointerMove(Vec2 position) {
         bool inside = NearestHandlerObject<IPointerPressHandler>(ObjectOf(Raycast(position))) == pressObject.Get();
         if (inside != pressInside) {
             pressInside = inside;
-            Each<IPointerPressHandler>(pressHandlers, [&](IPointerPressHandler* press) { press->OnPressInside(inside); });
+            Each<IPointerPressHandler>(pressHandlers,
+                                       [&](IPointerPressHandler* press) { press->OnPressInside(inside); });
         }
     }
     lastPosition = position;

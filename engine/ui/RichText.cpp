@@ -14,20 +14,19 @@ constexpr Color Rgb(int rgb) {
 }
 
 constexpr std::array<std::pair<std::string_view, Color>, 22> namedColors{{
-    {"aqua", Rgb(0x00FFFF)},      {"black", Rgb(0x000000)},   {"blue", Rgb(0x0000FF)},
-    {"brown", Rgb(0xA52A2A)},     {"cyan", Rgb(0x00FFFF)},    {"darkblue", Rgb(0x0000A0)},
-    {"fuchsia", Rgb(0xFF00FF)},   {"green", Rgb(0x008000)},   {"grey", Rgb(0x808080)},
-    {"lightblue", Rgb(0xADD8E6)}, {"lime", Rgb(0x00FF00)},    {"magenta", Rgb(0xFF00FF)},
-    {"maroon", Rgb(0x800000)},    {"navy", Rgb(0x000080)},    {"olive", Rgb(0x808000)},
-    {"orange", Rgb(0xFFA500)},    {"purple", Rgb(0x800080)},  {"red", Rgb(0xFF0000)},
-    {"silver", Rgb(0xC0C0C0)},    {"teal", Rgb(0x008080)},    {"white", Rgb(0xFFFFFF)},
-    {"yellow", Rgb(0xFFFF00)},
+    {"aqua", Rgb(0x00FFFF)},   {"black", Rgb(0x000000)},     {"blue", Rgb(0x0000FF)},    {"brown", Rgb(0xA52A2A)},
+    {"cyan", Rgb(0x00FFFF)},   {"darkblue", Rgb(0x0000A0)},  {"fuchsia", Rgb(0xFF00FF)}, {"green", Rgb(0x008000)},
+    {"grey", Rgb(0x808080)},   {"lightblue", Rgb(0xADD8E6)}, {"lime", Rgb(0x00FF00)},    {"magenta", Rgb(0xFF00FF)},
+    {"maroon", Rgb(0x800000)}, {"navy", Rgb(0x000080)},      {"olive", Rgb(0x808000)},   {"orange", Rgb(0xFFA500)},
+    {"purple", Rgb(0x800080)}, {"red", Rgb(0xFF0000)},       {"silver", Rgb(0xC0C0C0)},  {"teal", Rgb(0x008080)},
+    {"white", Rgb(0xFFFFFF)},  {"yellow", Rgb(0xFFFF00)},
 }};
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     }
     return true;
 }
@@ -144,7 +143,8 @@ std::vector<TextRun> ParseRichText(std::string_view text, Color base) {
 
 std::string StripRichText(std::string_view text) {
     std::string out;
-    Scan(text, [&](std::string_view piece) { out += piece; }, [](const Color*) {});
+    Scan(
+        text, [&](std::string_view piece) { out += piece; }, [](const Color*) {});
     return out;
 }
 

@@ -110,9 +110,7 @@ void ScrollRect::SetNormalizedPosition(Vec2 value) {
     Clamp();
 }
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) {
-    SetNormalizedPosition({NormalizedPosition().x, value});
-}
+void ScrollRect::SetVerticalNormalizedPosition(float value) { SetNormalizedPosition({NormalizedPosition().x, value}); }
 
 void ScrollRect::OnDrag(const PointerEvent& e) { ScrollBy(e.delta); }
 

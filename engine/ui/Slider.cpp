@@ -6,7 +6,7 @@
 namespace engine {
 namespace {
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN becomes 0
+float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; } // NaN becomes 0
 
 } // namespace
 

@@ -52,7 +52,9 @@ void Text::AddDrawItems(const Affine2D& world, std::vector<DrawItem>& out) const
     float prefixWidth = measurer.Measure(before, fontSize, 0).x;
     float lineHeight = measurer.Measure("|", fontSize, 0).y;
     int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
-    float lineStart = column == 0 ? rect.min.x : column == 1 ? rect.Center().x - lineWidth * 0.5f : rect.Max().x - lineWidth;
+    float lineStart = column == 0   ? rect.min.x
+                      : column == 1 ? rect.Center().x - lineWidth * 0.5f
+                                    : rect.Max().x - lineWidth;
     float bottom = row == 0 ? rect.Max().y - lineHeight : row == 1 ? rect.Center().y - lineHeight * 0.5f : rect.min.y;
     DrawItem bar;
     bar.transform = world;

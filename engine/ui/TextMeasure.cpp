@@ -53,7 +53,8 @@ Vec2 EstimateTextMeasurer::Measure(const std::string& text, float fontSize, floa
     if (text.empty() || fontSize <= 0) return {0, 0};
     float advance = charWidth * fontSize;
     std::size_t perLine = std::numeric_limits<std::size_t>::max() / 2;
-    if (wrapWidth > 0) perLine = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(wrapWidth / advance + 1e-4f)));
+    if (wrapWidth > 0)
+        perLine = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(wrapWidth / advance + 1e-4f)));
     std::size_t lines = 0, widest = 0;
     std::size_t start = 0;
     while (true) {

@@ -19,12 +19,12 @@ class Graphic;
 // A graphic in drawing order, as drawing and hit-testing both see it.
 struct DrawEntry {
     Graphic* graphic = nullptr;
-    Affine2D world;          // local to canvas
-    bool hittable = false;   // its layer carries a hit-tester
+    Affine2D world;        // local to canvas
+    bool hittable = false; // its layer carries a hit-tester
     bool clipped = false;
-    RectArea clip;           // canvas-space box, when clipped
+    RectArea clip; // canvas-space box, when clipped
     int sortingOrder = 0;
-    int group = 0;           // sorting groups in hierarchy order
+    int group = 0; // sorting groups in hierarchy order
 };
 
 // The UI of one engine: its canvases, the screen size, the input router, the

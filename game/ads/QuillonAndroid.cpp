@@ -43,7 +43,9 @@ void QuillonAndroid::SetInterstitialAdListener(std::shared_ptr<QuillonInterstiti
     QuillonCallbackManager::SetQuillonInterstitialAdListener(std::move(listener));
 }
 
-bool QuillonAndroid::HasInterstitialAd(const std::string& gameEntry) { return Call<bool>("hasInterstitialAd", gameEntry); }
+bool QuillonAndroid::HasInterstitialAd(const std::string& gameEntry) {
+    return Call<bool>("hasInterstitialAd", gameEntry);
+}
 
 void QuillonAndroid::ShowInterstitialAd(const std::string& gameEntry) { Call("showInterstitialAd", gameEntry); }
 
@@ -51,13 +53,17 @@ void QuillonAndroid::SetRewardedVideoAdListener(std::shared_ptr<QuillonRewardedV
     QuillonCallbackManager::SetQuillonRewardedVideoAdListener(std::move(listener));
 }
 
-bool QuillonAndroid::HasRewardedVideoAd(const std::string& gameEntry) { return Call<bool>("hasRewardedVideoAd", gameEntry); }
+bool QuillonAndroid::HasRewardedVideoAd(const std::string& gameEntry) {
+    return Call<bool>("hasRewardedVideoAd", gameEntry);
+}
 
 void QuillonAndroid::ShowRewardedVideoAd(const std::string& gameEntry) { Call("showRewardedVideoAd", gameEntry); }
 
 void QuillonAndroid::LogEvent(const std::string& name) { Call("logEvent", name); }
 
-void QuillonAndroid::LogEventStatus(const std::string& name, const std::string& value) { Call("logEventStatus", name, value); }
+void QuillonAndroid::LogEventStatus(const std::string& name, const std::string& value) {
+    Call("logEventStatus", name, value);
+}
 
 void QuillonAndroid::LogEventNormal(const std::string& name, const StringMap& data) {
     Call("logEventNormal", name, ToJson(data));
@@ -70,7 +76,9 @@ void QuillonAndroid::ReportError(const std::string& msg, const std::string& titl
 
 void QuillonAndroid::OnEventK(const std::string& eventName) { Call("onEvent", eventName); }
 
-void QuillonAndroid::OnEventKV(const std::string& eventName, const std::string& value) { Call("onEvent", eventName, value); }
+void QuillonAndroid::OnEventKV(const std::string& eventName, const std::string& value) {
+    Call("onEvent", eventName, value);
+}
 
 void QuillonAndroid::OnEventKMap(const std::string& eventName, const StringMap& data) {
     Call("onEventMap", eventName, ToJson(data));

@@ -1,7 +1,7 @@
 #include "game/ads/QuillonBase.h"
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/ads/QuillonCallbackManager.h"
 
@@ -32,7 +32,8 @@ void QuillonBase::InitCallbackManager() {
     engine::SceneObject* object = running->GetScene().CreateObject("QuillonCallbackManager");
     QuillonCallbackManager* receiver = object->AddComponent<QuillonCallbackManager>();
     if (QuillonCallbackManager::Instance != receiver)
-        engine::Log::Warning("A QuillonCallbackManager had already been placed in the scene; remove it, the bridge makes its own");
+        engine::Log::Warning(
+            "A QuillonCallbackManager had already been placed in the scene; remove it, the bridge makes its own");
 }
 
 void QuillonBase::RefreshCallbackManager() {

@@ -14,7 +14,8 @@ namespace {
 void Line(const std::string& text) { engine::Log::Info(text); }
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -120,7 +121,8 @@ void QuillonCallbackManager::ForwardLog(const engine::LogMessage& message) {
     if (message.kind != engine::LogKind::Error && message.kind != engine::LogKind::Exception) return;
     if (!QuillonSDK::IsCreated()) return;
     const bool error = message.kind == engine::LogKind::Error;
-    const std::string msg = (error ? "ERROR: " : "EXCEPTION: ") + message.text + "\n" + message.stackTrace + "|->EndReportError";
+    const std::string msg =
+        (error ? "ERROR: " : "EXCEPTION: ") + message.text + "\n" + message.stackTrace + "|->EndReportError";
     try {
         QuillonSDK::Existing()->ReportError(msg, error ? "ERROR" : "EXCEPTION");
     } catch (const std::exception& e) {

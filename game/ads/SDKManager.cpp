@@ -44,8 +44,9 @@ void SDKManager::Init() {
     InviteCode.clear();
     auto* sdk = QuillonNS::QuillonSDK::GetInstance();
     Guarded([&] {
-        sdk->Init([](QuillonNS::InitSuccessResult) { engine::Log::Info(" SDK init success"); },
-                  [](QuillonNS::InitFailedResult result) { engine::Log::Info("SDK init failed msg: " + result.message); });
+        sdk->Init(
+            [](QuillonNS::InitSuccessResult) { engine::Log::Info(" SDK init success"); },
+            [](QuillonNS::InitFailedResult result) { engine::Log::Info("SDK init failed msg: " + result.message); });
     });
     sdk->SetClientListener(std::make_shared<MyQuillonClientListener>());
     sdk->SetBannerAdListener(std::make_shared<MyQuillonBannerAdListener>());

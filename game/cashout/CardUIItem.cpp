@@ -105,8 +105,7 @@ void CardUIItem::UpdateUI() {
     if (!card) return;
     // A stage that is over ends before anything is shown; a record whose
     // two stages have both passed moves on twice.
-    while (Advance()) {
-    }
+    while (Advance()) {}
     StopCounters();
 
     SetActive(stateNone, card->state == CardsExchangeState::none);

@@ -107,8 +107,8 @@ bool ConfirmUI::IsEmail(const std::string& inputData) {
     pcre2_match_data* match = pcre2_match_data_create_from_pattern(pattern, nullptr);
     if (!match) return false;
     // Text that is not UTF-8 is refused by the match itself.
-    int found = pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(inputData.data()), inputData.size(), 0, 0, match,
-                            nullptr);
+    int found =
+        pcre2_match(pattern, reinterpret_cast<PCRE2_SPTR>(inputData.data()), inputData.size(), 0, 0, match, nullptr);
     pcre2_match_data_free(match);
     return found > 0;
 }

@@ -41,8 +41,8 @@ void ExchangeCardsModule::UpdateState(ExchangeCardData& card) {
     } else if (card.state == CardsExchangeState::Verifying) {
         long long remain = DateTimeUtils::GetRemainSec(card.tick, card.day2);
         if (remain > 0 && card.currAdNumVerifying < card.adNumVerifying) return;
-        card.state = card.currAdNumVerifying < card.adNumVerifying ? CardsExchangeState::Failed
-                                                                   : CardsExchangeState::InReview;
+        card.state =
+            card.currAdNumVerifying < card.adNumVerifying ? CardsExchangeState::Failed : CardsExchangeState::InReview;
     }
 }
 

@@ -7,15 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <nlohmann/json.hpp>
+#include <random>
 
 #include "engine/async/Awaiters.h"
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/Url.h"
+#include "engine/runtime/Engine.h"
 #include "game/core/GameManager.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PrivateFiles.h"
@@ -34,8 +34,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 bool IsKey(const std::string& text) {
-    return text.size() == keyBytes * 2 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return text.size() == keyBytes * 2 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
 }
 
 // 128 bits from the kernel's generator; the game's seeded random would
@@ -92,7 +93,8 @@ struct FeedbackOutbox::Entry {
 
 std::string FeedbackOutbox::EntryText(const Entry& entry, bool replaceBadText) {
     return nlohmann::json{{"key", entry.key}, {"created", entry.created}, {"record", entry.record}}.dump(
-        -1, ' ', false, replaceBadText ? nlohmann::json::error_handler_t::replace : nlohmann::json::error_handler_t::strict);
+        -1, ' ', false,
+        replaceBadText ? nlohmann::json::error_handler_t::replace : nlohmann::json::error_handler_t::strict);
 }
 
 void FeedbackOutbox::Init() {
@@ -183,7 +185,8 @@ void FeedbackOutbox::Load() {
         loaded.push_back(std::move(entry));
     }
     // Oldest first, as they were made.
-    std::stable_sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
+    std::stable_sort(loaded.begin(), loaded.end(),
+                     [](const auto& a, const auto& b) { return a->created < b->created; });
     for (auto& entry : loaded) {
         entries.push_back(entry);
         Launch(entry);
@@ -307,7 +310,8 @@ void FeedbackOutbox::Reject(Entry& entry, long statusCode) {
         }
     } else {
         std::string text = EntryText(entry, /*replaceBadText*/ true);
-        if (auto writeFailure = PrivateFiles::Replace(target, text)) keptAs = "could not keep it (" + writeFailure->Text() + ")";
+        if (auto writeFailure = PrivateFiles::Replace(target, text))
+            keptAs = "could not keep it (" + writeFailure->Text() + ")";
         else keptAs = "kept it as " + target;
     }
     engine::Log::Error("FeedbackOutbox: the feedback service refused request " + entry.key + " with HTTP " +

@@ -45,11 +45,11 @@ public:
 
     // What this run has done, for tests and diagnostics.
     struct Counters {
-        int waiting = 0;   // not yet answered 2xx nor set aside
-        int attempts = 0;  // posts finished, whatever the outcome
+        int waiting = 0;  // not yet answered 2xx nor set aside
+        int attempts = 0; // posts finished, whatever the outcome
         int delivered = 0;
         int rejected = 0;
-        int refusedAddress = 0;  // attempts not made because of the address
+        int refusedAddress = 0; // attempts not made because of the address
     };
     Counters Count() const;
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/ResourceManager.h"
 
 namespace {

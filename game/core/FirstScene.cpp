@@ -12,5 +12,6 @@
 engine::SceneObject* LoadFirstScene(engine::Engine& engine) {
     auto asset = engine.Assets().Load<engine::TemplateAsset>(FirstSceneTemplate);
     if (!asset) throw std::runtime_error(std::string("The first scene \"") + FirstSceneTemplate + "\" is missing");
-    return engine::Instantiate(*asset, engine.GetScene(), nullptr, engine::ComponentRegistry::Global(), engine.Assets());
+    return engine::Instantiate(*asset, engine.GetScene(), nullptr, engine::ComponentRegistry::Global(),
+                               engine.Assets());
 }

@@ -20,11 +20,11 @@ struct Vector2 {
 };
 
 struct TreeLogicData {
-    float rainSec = 0;       // length of a rain; its automatic taps are spread over it
-    float rainMultiple = 0;  // kept for the asset's sake; nothing reads it
-    int rainClickCount = 0;  // automatic taps of one rain
-    float feedSec = 0;       // length of a feed
-    int feedMultiple = 0;    // energy factor of every tap while a feed runs
+    float rainSec = 0;      // length of a rain; its automatic taps are spread over it
+    float rainMultiple = 0; // kept for the asset's sake; nothing reads it
+    int rainClickCount = 0; // automatic taps of one rain
+    float feedSec = 0;      // length of a feed
+    int feedMultiple = 0;   // energy factor of every tap while a feed runs
 
     template <class V>
     void Fields(V& v) {
@@ -38,9 +38,9 @@ struct TreeLogicData {
 
 // One row of the cash-offer table.
 struct ADProduct {
-    Vector2 currMoneyRange;  // applies while x <= cash < y
-    Vector2 productRange;    // the offer is drawn from x..y, both included
-    int needPlayAD = 0;      // > 0: collecting needs a rewarded video
+    Vector2 currMoneyRange; // applies while x <= cash < y
+    Vector2 productRange;   // the offer is drawn from x..y, both included
+    int needPlayAD = 0;     // > 0: collecting needs a rewarded video
 
     template <class V>
     void Fields(V& v) {
@@ -51,11 +51,11 @@ struct ADProduct {
 };
 
 struct CardExchange {
-    std::vector<int> ExchangeNum;  // gift-card amounts in dollars, in creation order
-    int adNum1 = 0;                // videos of the processing stage
-    int adDay1 = 0;                // days of the processing stage
-    int adNum2 = 0;                // videos of the verifying stage for the first amount (+50 per later one)
-    int adDay2 = 0;                // days of the verifying stage
+    std::vector<int> ExchangeNum; // gift-card amounts in dollars, in creation order
+    int adNum1 = 0;               // videos of the processing stage
+    int adDay1 = 0;               // days of the processing stage
+    int adNum2 = 0;               // videos of the verifying stage for the first amount (+50 per later one)
+    int adDay2 = 0;               // days of the verifying stage
 
     template <class V>
     void Fields(V& v) {
@@ -68,10 +68,10 @@ struct CardExchange {
 };
 
 struct PrizeExchange {
-    int ps = 0;                       // home-console fragments of a full set
-    int Iphone = 0;                   // phone fragments of a full set
-    int _switch = 0;                  // handheld-console fragments of a full set
-    double rotarytableNeedMoney = 0;  // price of one wheel spin at multiplier 1
+    int ps = 0;                      // home-console fragments of a full set
+    int Iphone = 0;                  // phone fragments of a full set
+    int _switch = 0;                 // handheld-console fragments of a full set
+    double rotarytableNeedMoney = 0; // price of one wheel spin at multiplier 1
 
     template <class V>
     void Fields(V& v) {
@@ -94,8 +94,8 @@ struct DailyCheckConfig {
 
 // One step of the multi-step video offer.
 struct ProcessTaskAwardsConfig {
-    int type = 0;      // kept for the asset's sake; nothing reads it
-    int awardNum = 0;  // dollars paid for the step
+    int type = 0;     // kept for the asset's sake; nothing reads it
+    int awardNum = 0; // dollars paid for the step
 
     template <class V>
     void Fields(V& v) {
@@ -107,9 +107,9 @@ struct ProcessTaskAwardsConfig {
 struct TaskConfig {
     struct Task {
         int id = 0;
-        int type = 1;        // every task counts watched videos
-        int target = 0;      // videos to watch
-        int awardsType = 1;  // every award is cash
+        int type = 1;       // every task counts watched videos
+        int target = 0;     // videos to watch
+        int awardsType = 1; // every award is cash
         double awardsNum = 0;
 
         template <class V>
@@ -122,7 +122,7 @@ struct TaskConfig {
         }
     };
 
-    int needAwardsNum = 0;  // collected tasks for the big award
+    int needAwardsNum = 0; // collected tasks for the big award
     std::vector<Task> list;
 
     template <class V>

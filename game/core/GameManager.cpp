@@ -1,17 +1,17 @@
 #include "game/core/GameManager.h"
 
 #include "engine/assets/FieldBinder.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UILayer.h"
 #include "game/ads/SDKManager.h"
 #include "game/cashout/FeedbackOutbox.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/common/runtime/ResourceManager.h"
-#include "game/core/GameAudioLoader.h"
 #include "game/core/ConfigManager.h"
+#include "game/core/GameAudioLoader.h"
 #include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
 #include "game/core/SettingsManager.h"
@@ -79,7 +79,8 @@ void GameManager::ApplyHttpLimits() {
     // Nonsense values keep the built-in bounds rather than removing them.
     if (settings.httpConnectTimeoutSeconds > 0) limits.connectTimeoutSeconds = settings.httpConnectTimeoutSeconds;
     if (settings.httpTimeoutSeconds > 0) limits.totalTimeoutSeconds = settings.httpTimeoutSeconds;
-    if (settings.httpMaxResponseBytes > 0) limits.maxResponseBytes = static_cast<std::size_t>(settings.httpMaxResponseBytes);
+    if (settings.httpMaxResponseBytes > 0)
+        limits.maxResponseBytes = static_cast<std::size_t>(settings.httpMaxResponseBytes);
     engine->Http().SetLimits(limits);
 }
 
@@ -89,10 +90,8 @@ engine::Task<void> GameManager::FirstFrame() {
     // Music first; a missing or broken "bg" leaves the game silent, not stuck.
     co_await KestinCommon::AudioManager::PlayBgm("bg");
     TreeMananger::Instance().Init();
-    if (LoadingWindow* loading = loadingWindow.Get())
-        loading->Begin();
-    else
-        engine::Log::Error("GameManager: no loading window is set, so the main screen never opens");
+    if (LoadingWindow* loading = loadingWindow.Get()) loading->Begin();
+    else engine::Log::Error("GameManager: no loading window is set, so the main screen never opens");
 }
 
 void GameManager::NoticeChangeOpen(bool b) {

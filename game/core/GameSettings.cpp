@@ -1,9 +1,9 @@
 #include "game/core/GameSettings.h"
 
 #include "engine/assets/AssetStore.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 
 const GameSettings& GameSettings::Current() {
     static GameSettings settings;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/core/PlayerDataRanges.h"
 #include "game/core/PrivateFiles.h"
 
@@ -143,8 +143,8 @@ PlayerData PlayerDataPrefs::LoadDataFromJson(const std::string& p) {
 
     std::string outcome = restored ? "loaded the backup " + backup : "started a new record";
     if (!problem.empty()) {
-        engine::Log::Error("PlayerData: " + p + " could not be read (" + problem + "); " + keptAs + backupNote +
-                           "; " + outcome);
+        engine::Log::Error("PlayerData: " + p + " could not be read (" + problem + "); " + keptAs + backupNote + "; " +
+                           outcome);
     } else if (restored) {
         engine::Log::Warning("PlayerData: " + p + " is missing or empty; " + outcome);
     } else if (!backupNote.empty()) {
@@ -186,7 +186,8 @@ bool PlayerDataPrefs::SaveLocked() {
     liveFileBroken = false;
     // Without this the rename may not survive a power cut; the record itself
     // is complete either way.
-    if (auto failure = PrivateFiles::SyncFolder(live)) engine::Log::Warning("PlayerData: saved " + live + " but " + failure->Text());
+    if (auto failure = PrivateFiles::SyncFolder(live))
+        engine::Log::Warning("PlayerData: saved " + live + " but " + failure->Text());
     return true;
 }
 

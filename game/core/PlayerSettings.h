@@ -4,8 +4,8 @@
 // shipped Settings asset is the studio's and never changes; this holds only
 // what the player picked in the settings window or with the keys.
 struct PlayerSettings {
-    double musicVolume = 1;  // 0..1
-    double soundVolume = 1;  // 0..1
+    double musicVolume = 1; // 0..1
+    double soundVolume = 1; // 0..1
     bool mute = false;
     bool fullScreen = false;
 

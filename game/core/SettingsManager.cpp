@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/core/PrivateFiles.h"
 
@@ -123,7 +123,8 @@ bool SettingsManager::Save() {
     if (!dirty) return true;
     const std::string file = path();
     if (auto failed = PrivateFiles::Replace(file, engine::ToJson(settings, /*pretty*/ true) + "\n")) {
-        engine::Log::Error("Settings: could not save " + file + " (" + failed->Text() + "); the last saved file is kept");
+        engine::Log::Error("Settings: could not save " + file + " (" + failed->Text() +
+                           "); the last saved file is kept");
         return false;
     }
     dirty = false;

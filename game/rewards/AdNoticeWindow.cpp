@@ -31,12 +31,11 @@ void AdNoticeWindow::Awake() {
     if (auto* button = btn_Get.Get()) Listen(button->onClick, [this] { OnClickGet(); });
     if (auto* button = btn_thanks.Get()) Listen(button->onClick, [this] { OnClickThanks(); });
     if (auto* button = btn_AD.Get()) Listen(button->onClick, [this] { OnClickAD(); });
-    Listen(TreeMananger::Instance().rainOfferReady, [this](double amount, bool needAD) { ShowMoney(amount, {}, needAD); });
+    Listen(TreeMananger::Instance().rainOfferReady,
+           [this](double amount, bool needAD) { ShowMoney(amount, {}, needAD); });
 }
 
-void AdNoticeWindow::Start() {
-    GetGameObject()->SetActive(false);
-}
+void AdNoticeWindow::Start() { GetGameObject()->SetActive(false); }
 
 void AdNoticeWindow::ShowMoney(double amount, std::function<void(double)> callback, bool needAD) {
     GetGameObject()->SetActive(true);
@@ -62,9 +61,10 @@ void AdNoticeWindow::OnClickGet() { Pay(); }
 void AdNoticeWindow::OnClickThanks() { GetGameObject()->SetActive(false); }
 
 void AdNoticeWindow::OnClickAD() {
-    std::string result = SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<AdNoticeWindow>(this)](std::string game) {
-        if (AdNoticeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
-    });
+    std::string result =
+        SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<AdNoticeWindow>(this)](std::string game) {
+            if (AdNoticeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
+        });
     if (result == "0") return;
     if (TipWindow::Instance) {
         TipWindow::Instance->Show(result, 0, {});

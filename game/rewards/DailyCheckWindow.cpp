@@ -160,8 +160,8 @@ void DailyCheckWindow::ShowVideoAdEnd(double money) {
     if (!from && checkDayBtn) from = checkDayBtn->GetGameObject();
     // The coins outlive this window, so the cash arrives even if it closes.
     if (EffectsManager::Instance && from) {
-        EffectsManager::Instance->PlayFlyMoney(from->GetTransform().Position(), [money] { AddMoney(money); },
-                                               flyMoneyTime);
+        EffectsManager::Instance->PlayFlyMoney(
+            from->GetTransform().Position(), [money] { AddMoney(money); }, flyMoneyTime);
     } else {
         AddMoney(money);
     }

@@ -108,8 +108,8 @@ void LuckDarwWindow::OnPlay() {
     }
     // Set first: with videos skipped the reward runs inside the request.
     waitingVideo = true;
-    std::string result = SDKManager::Instance().ShowRewardedVideo(
-        [self = engine::Handle<LuckDarwWindow>(this)](const std::string&) {
+    std::string result =
+        SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<LuckDarwWindow>(this)](const std::string&) {
             if (LuckDarwWindow* window = self.Get()) window->OnVideoReward();
         });
     if (result == "0") return;
@@ -176,7 +176,8 @@ std::vector<std::pair<PrizeType, double>> LuckDarwWindow::NextDrawOdds(const Rou
         chance[kind.value_or(PrizeType::GoldMoney)] += 1.0 / static_cast<double>(stops.size());
     }
     std::vector<std::pair<PrizeType, double>> out;
-    for (const auto& entry : engine::EnumNames<PrizeType>::entries) out.emplace_back(entry.second, chance[entry.second]);
+    for (const auto& entry : engine::EnumNames<PrizeType>::entries)
+        out.emplace_back(entry.second, chance[entry.second]);
     return out;
 }
 

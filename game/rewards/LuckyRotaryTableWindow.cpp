@@ -79,8 +79,9 @@ void LuckyRotaryTableWindow::OnStart() {
 
 void LuckyRotaryTableWindow::InitBar() {
     if (ClickProcessUI* bar = clickProcessUI.Get()) {
-        bar->Init(Awards().processNum_Rotarytable, spinsOnBar, barStages, [this](int num) { ClickProcessCallBack(num); },
-                  false);
+        bar->Init(
+            Awards().processNum_Rotarytable, spinsOnBar, barStages, [this](int num) { ClickProcessCallBack(num); },
+            false);
     }
 }
 
@@ -127,15 +128,12 @@ void LuckyRotaryTableWindow::Begin() {
     Rotarytable* wheel = rotarytable.Get();
     if (!wheel || !wheel->Begin([self = engine::Handle<LuckyRotaryTableWindow>(this)](int t) {
             // Paid whatever became of the window; the display follows if it is there.
-            if (LuckyRotaryTableWindow* window = self.Get())
-                window->RoundEndCB(t);
+            if (LuckyRotaryTableWindow* window = self.Get()) window->RoundEndCB(t);
         }))
         return;
     if (ClickProcessUI* bar = clickProcessUI.Get()) Awards().processNum_Rotarytable = bar->Add();
-    if (GameManager::Instance)
-        GameManager::Instance->AddMoney(-cost);
-    else
-        PlayerMananger::Instance().AddMoney(-cost);
+    if (GameManager::Instance) GameManager::Instance->AddMoney(-cost);
+    else PlayerMananger::Instance().AddMoney(-cost);
     UpdateUI();
 }
 

@@ -6,10 +6,8 @@
 std::string PrizeOdds::Percent(double chance) {
     char text[32];
     const double value = chance * 100;
-    if (std::abs(value - std::round(value)) < 1e-9)
-        std::snprintf(text, sizeof text, "%.0f%%", value);
-    else
-        std::snprintf(text, sizeof text, "%.1f%%", value);
+    if (std::abs(value - std::round(value)) < 1e-9) std::snprintf(text, sizeof text, "%.0f%%", value);
+    else std::snprintf(text, sizeof text, "%.1f%%", value);
     return text;
 }
 

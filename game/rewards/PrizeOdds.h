@@ -5,7 +5,7 @@
 // The chances a luck game shows its player, one line a prize.
 struct PrizeChance {
     std::string label;
-    double chance = 0;  // 0..1
+    double chance = 0; // 0..1
 };
 
 namespace PrizeOdds {

@@ -208,9 +208,10 @@ void PrizeWindow::MoneyColletClick() {
         }
         return;
     }
-    std::string result = SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<PrizeWindow>(this)](std::string game) {
-        if (PrizeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
-    });
+    std::string result =
+        SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<PrizeWindow>(this)](std::string game) {
+            if (PrizeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
+        });
     if (result != "0") ShowTip(result);
 }
 
@@ -224,9 +225,10 @@ void PrizeWindow::ColletClick() {
 }
 
 void PrizeWindow::DoubleClick() {
-    std::string result = SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<PrizeWindow>(this)](std::string game) {
-        if (PrizeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
-    });
+    std::string result =
+        SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<PrizeWindow>(this)](std::string game) {
+            if (PrizeWindow* window = self.Get()) window->ShowVideoAdEnd(game);
+        });
     if (result != "0") ShowTip(result);
 }
 

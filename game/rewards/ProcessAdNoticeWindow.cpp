@@ -65,8 +65,8 @@ void ProcessAdNoticeWindow::OnStart() {
 
 void ProcessAdNoticeWindow::BtnClick(int index) {
     currIndex = index;
-    std::string result = SDKManager::Instance().ShowRewardedVideo(
-        [self = engine::Handle<ProcessAdNoticeWindow>(this)](std::string str) {
+    std::string result =
+        SDKManager::Instance().ShowRewardedVideo([self = engine::Handle<ProcessAdNoticeWindow>(this)](std::string str) {
             if (ProcessAdNoticeWindow* window = self.Get()) window->ShowVideoAdEnd(str);
         });
     if (result == "0") return;

@@ -69,8 +69,8 @@ std::vector<RankData> RankWindow::GenData() {
         const int first = engine::Random::Range(0, 35);
         const int second = engine::Random::Range(0, 35);
         RankData entry;
-        entry.mail = std::string(1, str[static_cast<std::size_t>(first)]) + str[static_cast<std::size_t>(second)] +
-                     playername;
+        entry.mail =
+            std::string(1, str[static_cast<std::size_t>(first)]) + str[static_cast<std::size_t>(second)] + playername;
         entry.date = date;
         entry.num = a;
         a -= 1;

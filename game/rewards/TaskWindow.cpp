@@ -46,7 +46,8 @@ std::string ProgressText(int progress, int target) {
     try {
         return TimeCounter::FormatComposite(format, {progress, target});
     } catch (const std::exception& e) {
-        engine::Log::Error("TaskWindow: text " + std::to_string(progressTextId) + " is not a usable format: " + e.what());
+        engine::Log::Error("TaskWindow: text " + std::to_string(progressTextId) +
+                           " is not a usable format: " + e.what());
         return std::to_string(progress) + "/" + std::to_string(target);
     }
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/SceneObjectPool.h"
 #include "game/common/utils/DebugOverlay.h"
 #include "game/common/utils/OverlayHelper.h"
@@ -31,8 +31,8 @@ std::uint64_t RunningEngine() {
 }
 
 void Draw() {
-    OverlayHelper::PrintShadowedText(DebugStatsOverlay::FrameLine(), OverlayHelper::RatioRect(0.03f, 0.03f, 0.6f, 0.04f),
-                                     24);
+    OverlayHelper::PrintShadowedText(DebugStatsOverlay::FrameLine(),
+                                     OverlayHelper::RatioRect(0.03f, 0.03f, 0.6f, 0.04f), 24);
     OverlayHelper::PrintScrollText(DebugStatsOverlay::PoolReport(), OverlayHelper::RatioRect(0.03f, 0.08f, 0.6f, 0.3f),
                                    reportScroll);
     DebugOverlay::BeginArea(OverlayHelper::RatioRect(0.03f, 0.39f, 0.3f, 0.06f));

@@ -9,9 +9,9 @@
 #include "engine/assets/Template.h"
 #include "engine/async/Awaiters.h"
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/fx/ParticleSystem.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/Tween.h"
@@ -118,8 +118,7 @@ engine::Task<void> EffectsManager::FlyMoneyRoutine(engine::Vec3 start, std::func
         if (std::exchange(*parked, true)) return;
         ParkIfAlive(coins);
     };
-    std::shared_ptr<engine::Tweener> move =
-        engine::Tween::DOMove(coins.Get(), {target.x, target.y, kFlyDepth}, time);
+    std::shared_ptr<engine::Tweener> move = engine::Tween::DOMove(coins.Get(), {target.x, target.y, kFlyDepth}, time);
     move->OnComplete([pay, park] {
         // Taken out first: the reward is paid once whatever happens next.
         if (auto run = std::exchange(*pay, nullptr)) run();

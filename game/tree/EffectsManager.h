@@ -12,7 +12,8 @@
 namespace engine {
 class SceneObject;
 struct TemplateAsset;
-template <class T> class Task;
+template <class T>
+class Task;
 } // namespace engine
 
 // Plays the rain, the tap burst and the coins that fly to the cash display.

@@ -3,7 +3,8 @@
 #include "engine/scene/Component.h"
 
 namespace engine {
-template <class T> class Task;
+template <class T>
+class Task;
 } // namespace engine
 
 // The butterfly: shows up now and then at a random height for a while.

@@ -100,10 +100,8 @@ void MainUIWindow::OnStart() {
 
 void MainUIWindow::OnClickFeed() {
     gmCount = 0;
-    if (GameManager::Instance && GameManager::Instance->isOpen)
-        SetActive(feedPanel, true);
-    else
-        Feed();
+    if (GameManager::Instance && GameManager::Instance->isOpen) SetActive(feedPanel, true);
+    else Feed();
 }
 
 void MainUIWindow::Feed() {
@@ -115,10 +113,8 @@ void MainUIWindow::Feed() {
 }
 
 void MainUIWindow::OnRainClick() {
-    if (GameManager::Instance && GameManager::Instance->isOpen)
-        SetActive(rainPanel, true);
-    else
-        Rain();
+    if (GameManager::Instance && GameManager::Instance->isOpen) SetActive(rainPanel, true);
+    else Rain();
 }
 
 void MainUIWindow::Rain() {

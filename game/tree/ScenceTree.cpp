@@ -35,7 +35,10 @@ engine::SceneObject* ScenceTree::CurrentTree() const { return currShu.Get(); }
 
 engine::SceneObject* ScenceTree::SwitchTree() {
     int level = PlayerMananger::Instance().playerData().level;
-    engine::SceneObject* shown = level < 5 ? shu1.Get() : level <= 9 ? shu2.Get() : level <= 19 ? shu3.Get() : shu4.Get();
+    engine::SceneObject* shown = level < 5     ? shu1.Get()
+                                 : level <= 9  ? shu2.Get()
+                                 : level <= 19 ? shu3.Get()
+                                               : shu4.Get();
     for (engine::SceneObject* look : {shu1.Get(), shu2.Get(), shu3.Get(), shu4.Get()}) {
         if (!look) continue;
         bool active = look == shown;

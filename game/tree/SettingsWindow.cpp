@@ -79,7 +79,8 @@ void SettingsWindow::DoDisable() {
 void SettingsWindow::UpdateUI() {
     const PlayerSettings& s = SettingsManager::Instance().Current();
     // A slider the player holds shows what the pointer says.
-    for (auto [slider, value] : {std::pair{musicSlider.Get(), s.musicVolume}, std::pair{soundSlider.Get(), s.soundVolume}}) {
+    for (auto [slider, value] :
+         {std::pair{musicSlider.Get(), s.musicVolume}, std::pair{soundSlider.Get(), s.soundVolume}}) {
         if (slider && !slider->IsHeld()) slider->SetValue(static_cast<float>(value));
     }
     if (engine::Text* text = musicValue.Get()) text->SetText(Percent(s.musicVolume));

@@ -7,8 +7,9 @@
 void UIAnim::Fields(engine::FieldBinder& b) { b("tweenAnimation", tweenAnimation); }
 
 void UIAnim::Awake() {
-    if (!tweenAnimation) tweenAnimation = engine::Handle<engine::TweenAnimation>(
-                             GetGameObject()->GetComponentInChildren<engine::TweenAnimation>(true));
+    if (!tweenAnimation)
+        tweenAnimation = engine::Handle<engine::TweenAnimation>(
+            GetGameObject()->GetComponentInChildren<engine::TweenAnimation>(true));
 }
 
 void UIAnim::OnEnable() {

@@ -1,8 +1,8 @@
 #include "game/tree/WindowOpenButton.h"
 
 #include "engine/assets/FieldBinder.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/Button.h"
 #include "game/ui/UIManager.h"
 

@@ -9,12 +9,12 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/assets/Template.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/ScenePath.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/ScenePath.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenAnimation.h"
@@ -114,8 +114,9 @@ void Zavrel::Awake() {
     if (auto* button = btn_UpLevelClick.Get()) Listen(button->onClick, [this] { UpLevelClick(); });
     if (engine::Engine* engine = engine::Engine::Current()) {
         textEffext = engine->Assets().Load<engine::TemplateAsset>(kFloatingTextPath);
-        if (!textEffext) engine::Log::Error(std::string("Zavrel: the floating-text template \"") + kFloatingTextPath +
-                                            "\" is missing");
+        if (!textEffext)
+            engine::Log::Error(std::string("Zavrel: the floating-text template \"") + kFloatingTextPath +
+                               "\" is missing");
     }
     // The guide outlives this scene: its actions must not reach a freed tree.
     GuideManager& guide = GuideManager::Instance();
@@ -149,7 +150,8 @@ void Zavrel::Start() {
             true);
     }
     IsOpenAction(GameManager::Instance && GameManager::Instance->isOpen);
-    if (GuideManager::Instance().state() == GuideState::clickTree) GuideManager::Instance().DoGuide(GuideState::clickTree);
+    if (GuideManager::Instance().state() == GuideState::clickTree)
+        GuideManager::Instance().DoGuide(GuideState::clickTree);
 }
 
 void Zavrel::Update() {

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "engine/async/Awaiters.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/HitTester.h"

@@ -1,8 +1,8 @@
 #include "game/ui/QuitWindow.h"
 
 #include "engine/assets/FieldBinder.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/TweenAnimation.h"
 

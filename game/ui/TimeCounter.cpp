@@ -74,10 +74,8 @@ std::string FormatInteger(std::int64_t value, std::string_view specifier) {
             return sign + digits;
         }
         case 'G':
-        case 'g':
-            return std::to_string(value);
-        default:
-            throw FormatError("Format specifier was invalid: \"" + std::string(specifier) + "\"");
+        case 'g': return std::to_string(value);
+        default: throw FormatError("Format specifier was invalid: \"" + std::string(specifier) + "\"");
         }
     }
     if (std::all_of(specifier.begin(), specifier.end(), [](char c) { return c == '0' || c == '#'; })) {
@@ -98,8 +96,8 @@ std::int64_t CeilSeconds(std::int64_t endMs, std::int64_t nowMs) {
 }
 
 int ClampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -151,8 +149,7 @@ std::string TimeCounter::FormatComposite(std::string_view fmt, std::initializer_
         align = trim(align);
         bool indexOk = !item.empty() && item.size() <= 6 &&
                        std::all_of(item.begin(), item.end(), [](char d) { return d >= '0' && d <= '9'; });
-        if (!indexOk)
-            throw FormatError("Input string was not in a correct format: \"" + std::string(fmt) + "\"");
+        if (!indexOk) throw FormatError("Input string was not in a correct format: \"" + std::string(fmt) + "\"");
         auto index = static_cast<std::size_t>(std::atoi(std::string(item).c_str()));
         if (index >= values.size())
             throw FormatError("Index (zero based) must be less than the size of the argument list: \"" +
@@ -162,8 +159,7 @@ std::string TimeCounter::FormatComposite(std::string_view fmt, std::initializer_
             std::string_view digits = align.front() == '-' ? align.substr(1) : align;
             bool alignOk = !digits.empty() && digits.size() <= 6 &&
                            std::all_of(digits.begin(), digits.end(), [](char d) { return d >= '0' && d <= '9'; });
-            if (!alignOk)
-                throw FormatError("Input string was not in a correct format: \"" + std::string(fmt) + "\"");
+            if (!alignOk) throw FormatError("Input string was not in a correct format: \"" + std::string(fmt) + "\"");
             auto width = static_cast<std::size_t>(std::atoi(std::string(digits).c_str()));
             if (text.size() < width) {
                 if (align.front() == '-') text.append(width - text.size(), ' ');
@@ -242,22 +238,16 @@ std::string TimeCounter::FormatString(int tick) const {
     std::int64_t h = t / 3600, m = t / 60, mm = m % 60, ss = t % 60;
     try {
         switch (countertype) {
-        case TimerType::MINUTE:
-            return FormatComposite(format, {m});
-        case TimerType::HOUR:
-            return FormatComposite(format, {h});
-        case TimerType::MSECOND:
-            return FormatComposite(format, {m, ss});
-        case TimerType::HMINUTE:
-            return FormatComposite(format, {h, mm});
-        case TimerType::HMSECOND:
-            return FormatComposite(format, {h, mm, ss});
+        case TimerType::MINUTE: return FormatComposite(format, {m});
+        case TimerType::HOUR: return FormatComposite(format, {h});
+        case TimerType::MSECOND: return FormatComposite(format, {m, ss});
+        case TimerType::HMINUTE: return FormatComposite(format, {h, mm});
+        case TimerType::HMSECOND: return FormatComposite(format, {h, mm, ss});
         case TimerType::Auto:
             if (t > 0) return FormatComposite("{0:D2}:{1:D2}:{2:D2}", {h, mm, ss});
             return FormatComposite("{0:D2}:{1:D2}", {mm, ss});
         case TimerType::SECONDS:
-        default:
-            return FormatComposite("{0:D2}", {t});
+        default: return FormatComposite("{0:D2}", {t});
         }
     } catch (const FormatError& e) {
         // A bad authored format must not stop the game; show the bare seconds.
@@ -270,15 +260,9 @@ std::string TimeCounter::FormatString(int tick) const {
 void TimeCounter::SetTxt(const std::string& txt) {
     engine::Text* target = nullptr;
     switch (textType) {
-    case TextType::UIText:
-        target = UIText();
-        break;
-    case TextType::MeshText:
-        target = MeshText();
-        break;
-    case TextType::RichText:
-        target = RichText();
-        break;
+    case TextType::UIText: target = UIText(); break;
+    case TextType::MeshText: target = MeshText(); break;
+    case TextType::RichText: target = RichText(); break;
     }
     if (target) target->SetText(txt);
 }

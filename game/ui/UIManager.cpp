@@ -147,10 +147,8 @@ void UIManager::ClearDestroyedWindow() {
     if (!windowList) return;
     std::vector<engine::Handle<WindowBase>> kept;
     for (const auto& win : *windowList) {
-        if (CanWindowDestroy(win.Get()))
-            HandleWindowDestroy(win.Get());
-        else
-            kept.push_back(win);
+        if (CanWindowDestroy(win.Get())) HandleWindowDestroy(win.Get());
+        else kept.push_back(win);
     }
     *windowList = std::move(kept);
 }

@@ -1,16 +1,16 @@
 #pragma once
 #include <functional>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeName.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/runtime/SingleModel.h"

@@ -49,8 +49,7 @@ std::optional<int> IndexArgument(const std::string& argument, const std::string&
         std::size_t used = 0;
         int index = std::stoi(argument, &used);
         if (used == argument.size()) return index;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     engine::Log::Error(handler + ": \"" + argument + "\" is not " + what);
     return std::nullopt;
 }

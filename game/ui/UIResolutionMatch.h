@@ -16,5 +16,4 @@ public:
 
 private:
     void Apply(engine::Vec2 screenSize);
-
 };

@@ -127,7 +127,9 @@ void SetPSUISortLayer::SetSortLayer(int sort) {
         for (auto& r : seen) {
             if (r.system.Get() == system) known = &r;
         }
-        if (!known) known = &seen.emplace_back(Renderer{engine::Handle<engine::ParticleSystem>(system), system->SortingOrder()});
+        if (!known)
+            known =
+                &seen.emplace_back(Renderer{engine::Handle<engine::ParticleSystem>(system), system->SortingOrder()});
         system->SetSortingOrder(sort + known->baseOrder + offSet);
     }
 }

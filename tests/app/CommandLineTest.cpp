@@ -13,8 +13,8 @@
 
 #include "app/CommandLine.h"
 #include "app/WindowRunner.h"
-#include "engine/runtime/Engine.h"
 #include "engine/platform/PointerSink.h"
+#include "engine/runtime/Engine.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
@@ -54,15 +54,13 @@ TEST(CommandLine, BadInputIsNamed) {
         std::vector<std::string> args;
         const char* mentions;
     };
-    for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"},
-                          Case{{"--frames"}, "--frames needs"},
-                          Case{{"--frames", "ten"}, "'ten' is not a whole number"},
-                          Case{{"--frames", "-1"}, "'-1' is not a whole number"},
-                          Case{{"--seconds", "1s"}, "'1s' is not a number"},
-                          Case{{"--seconds", "nan"}, "'nan' is not a number"},
-                          Case{{"--fixed-dt", "0"}, "must be a number of seconds above 0"},
-                          Case{{"--data-dir"}, "--data-dir needs a directory"},
-                          Case{{"--headless=yes"}, "takes no value"}}) {
+    for (const Case& c :
+         {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"--frames"}, "--frames needs"},
+          Case{{"--frames", "ten"}, "'ten' is not a whole number"},
+          Case{{"--frames", "-1"}, "'-1' is not a whole number"}, Case{{"--seconds", "1s"}, "'1s' is not a number"},
+          Case{{"--seconds", "nan"}, "'nan' is not a number"},
+          Case{{"--fixed-dt", "0"}, "must be a number of seconds above 0"},
+          Case{{"--data-dir"}, "--data-dir needs a directory"}, Case{{"--headless=yes"}, "takes no value"}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
     }
@@ -73,9 +71,9 @@ TEST(CommandLine, BadInputIsNamed) {
 class ZavrelBinary : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zavrel-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            std::filesystem::temp_directory_path() / ("zavrel-cli-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -183,8 +181,10 @@ TEST_F(ZavrelBinary, HeadlessScreenshotIsThePictureOfTheLastFrame) {
     EXPECT_EQ(PngSize(shot), (std::pair<int, int>{720, 1280}));
     EXPECT_NE(out.find("after 3 frames"), std::string::npos) << out;
 
-    EXPECT_EQ(Run("--headless --frames 1 --screenshot " + (dir / "none" / "x.png").string() + " --data-dir " +
-                      dir.string(), &out), 1)
+    EXPECT_EQ(
+        Run("--headless --frames 1 --screenshot " + (dir / "none" / "x.png").string() + " --data-dir " + dir.string(),
+            &out),
+        1)
         << "a screenshot that cannot be written fails the run";
 }
 
@@ -203,7 +203,8 @@ struct PointerLog : engine::IPointerSink {
 TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     zavrel::Options options;
     if (!zavrel::WantsWindow(options)) GTEST_SKIP() << "no display";
-    std::filesystem::path shot = std::filesystem::temp_directory_path() / ("zavrel-window-" + std::to_string(::getpid()) + ".png");
+    std::filesystem::path shot =
+        std::filesystem::temp_directory_path() / ("zavrel-window-" + std::to_string(::getpid()) + ".png");
     options.screenshot = shot.string();
 
     engine::Engine engine;

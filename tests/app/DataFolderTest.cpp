@@ -23,8 +23,8 @@ unsigned ModeOf(const fs::path& p) {
 TEST(DataFolder, EverythingTheGameWritesIsPrivate) {
     testsupport::TempDir dir;
     const fs::path data = dir.path / "new" / "zavrel";
-    const std::string command = std::string(ZAVREL_BINARY) + " --headless --frames 30 --data-dir " + data.string() +
-                                " > /dev/null 2>&1";
+    const std::string command =
+        std::string(ZAVREL_BINARY) + " --headless --frames 30 --data-dir " + data.string() + " > /dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(ModeOf(data), 0700u);

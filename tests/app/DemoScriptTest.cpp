@@ -17,15 +17,16 @@ namespace {
 TEST(DemoScript, PlaysThroughAndLeavesItsScreenshots) {
     testsupport::TempDir dir;
     const std::string script = std::string(ZAVREL_ASSETS_DIR) + "/../scripts/demo.script";
-    std::string command = "cd " + dir.path.string() + " && " + ZAVREL_BINARY + " --headless --data-dir data --script " +
-                          script + " 2>&1";
+    std::string command =
+        "cd " + dir.path.string() + " && " + ZAVREL_BINARY + " --headless --data-dir data --script " + script + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_TRUE(pipe);
     std::string output;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
     int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
 
     int screenshots = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {

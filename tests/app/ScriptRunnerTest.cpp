@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../engine/ui/UiTestSupport.h"
 #include "app/Script.h"
 #include "app/ScriptHooks.h"
 #include "app/ScriptRunner.h"
@@ -23,7 +24,6 @@
 #include "engine/ui/KeyShortcut.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
-#include "../engine/ui/UiTestSupport.h"
 #include "support/TestWorld.h"
 
 using engine::SceneObject;
@@ -235,7 +235,8 @@ TEST_F(ScriptRunnerTest, ClickFailsWithWhatWasThere) {
         const char* failure;
     };
     const Case cases[] = {
-        {"frames 1\nclick //btn_under\n", "t.script:2: click //btn_under: covered: the click at (200, -500) hit Canvas/blocker"},
+        {"frames 1\nclick //btn_under\n",
+         "t.script:2: click //btn_under: covered: the click at (200, -500) hit Canvas/blocker"},
         {"click //btn_off\n", "t.script:1: click //btn_off: it is inactive"},
         {"click //btn_nothing\n", "t.script:1: click //btn_nothing: nothing found at this path"},
     };
@@ -289,7 +290,8 @@ TEST_F(ScriptRunnerTest, ExpectActiveLooksAtTheHierarchy) {
     EXPECT_EQ(Run("expect-active //btn_ok true\nexpect-active //btn_off false\n"), 0) << Failure();
     button->SetActive(false);
     EXPECT_EQ(Run("expect-active //btn_ok/label true\n"), 1);
-    EXPECT_EQ(Failure(), "t.script:1: expect-active //btn_ok/label: expected true, got false (Canvas/btn_ok is inactive)");
+    EXPECT_EQ(Failure(),
+              "t.script:1: expect-active //btn_ok/label: expected true, got false (Canvas/btn_ok is inactive)");
     EXPECT_EQ(Run("expect-active //btn_ok/label false\n"), 0) << "found although inactive";
 }
 
@@ -394,8 +396,8 @@ class ScriptBinary : public ::testing::Test {
 protected:
     int Run(const std::string& script, std::string* output) {
         dir.Write("test.script", script);
-        std::string command = "cd " + dir.path.string() + " && " + ZAVREL_BINARY +
-                              " --script test.script --data-dir data 2>&1";
+        std::string command =
+            "cd " + dir.path.string() + " && " + ZAVREL_BINARY + " --script test.script --data-dir data 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         char buffer[4096];
         output->clear();

@@ -13,8 +13,8 @@
 #include "engine/ui/InputRouter.h"
 #include "game/core/PlayerMananger.h"
 #include "game/core/SettingsManager.h"
-#include "game/ui/QuitWindow.h"
 #include "game/ui/GuideState.h"
+#include "game/ui/QuitWindow.h"
 #include "support/GameWorld.h"
 #include "support/SystemLibraryLeaks.h"
 
@@ -54,8 +54,9 @@ TEST(WindowPlay, MouseClicksOnTheTreeGiveEnergyAndBringUpAnOffer) {
         if (!window || !tree) return;
         int width = 0, height = 0;
         SDL_GetWindowSize(window, &width, &height);
-        engine::Vec2 at = engine::CanvasViewport{{static_cast<float>(width), static_cast<float>(height)}}.CanvasToScreen(
-            engine::InputRouter::CentreOf(tree));
+        engine::Vec2 at =
+            engine::CanvasViewport{{static_cast<float>(width), static_cast<float>(height)}}.CanvasToScreen(
+                engine::InputRouter::CentreOf(tree));
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
@@ -98,7 +99,7 @@ TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
     engine::Engine& engine = *game.world.engine;
     struct Step {
         SDL_Keycode key;
-        bool asking;  // the question is up after the key
+        bool asking; // the question is up after the key
     };
     const Step steps[] = {{SDLK_ESCAPE, true}, {SDLK_ESCAPE, false}, {SDLK_m, false}, {SDLK_F11, false}};
     std::size_t next = 0;
@@ -109,7 +110,8 @@ TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
         if (--wait > 0) return;
         if (next > 0) asked.push_back(QuitWindow::Instance && QuitWindow::Instance->IsShown());
         if (next == std::size(steps)) {
-            if (SDL_Window* window = GameWindow()) windowFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+            if (SDL_Window* window = GameWindow())
+                windowFull = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
             ++next;
             return;
         }
@@ -127,9 +129,8 @@ TEST(WindowPlay, KeysFromTheWindowAskToQuitMuteAndFillTheScreen) {
     zavrel::WindowRunResult result;
     {
         testsupport::IgnoreSystemLibraryLeaks systemLibraries;
-        result = zavrel::RunInWindow(engine, options, [&] {
-            return next > std::size(steps) || engine.TimeData().frameCount > 20000;
-        });
+        result = zavrel::RunInWindow(engine, options,
+                                     [&] { return next > std::size(steps) || engine.TimeData().frameCount > 20000; });
     }
 
     EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
@@ -177,7 +178,8 @@ TEST(WindowPlay, AHiddenWindowWaitsInsteadOfDrawingAndTheGameGoesOn) {
     zavrel::WindowRunResult result;
     {
         [[maybe_unused]] testsupport::IgnoreSystemLibraryLeaks systemLibraries;
-        result = zavrel::RunInWindow(engine, options, [&] { return framesAfter >= 30 || engine.TimeData().frameCount > 20000; });
+        result = zavrel::RunInWindow(engine, options,
+                                     [&] { return framesAfter >= 30 || engine.TimeData().frameCount > 20000; });
     }
 
     EXPECT_EQ(result, zavrel::WindowRunResult::Finished);

@@ -13,8 +13,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UISystem.h"
 #include "game/ads/QuillonSDK.h"
@@ -61,7 +61,8 @@ protected:
     std::vector<int> TaskProcess() const { return PlayerMananger::Instance().playerData().taskProcess; }
     std::vector<int> Counted(int n) const {
         std::vector<int> out;
-        for (int id : PlayerMananger::Instance().playerData().taskIdList) out.push_back(std::min(n, ConfigExtension::ToTask(id)->target));
+        for (int id : PlayerMananger::Instance().playerData().taskIdList)
+            out.push_back(std::min(n, ConfigExtension::ToTask(id)->target));
         return out;
     }
 
@@ -98,7 +99,8 @@ TEST_F(AdsEndToEndTest, ARewardedVideoPaysAfterItsSecondsAndCountsOneAdvertiseme
     bool turnedOn = false, sdkVersion = false, engineVersion = false;
     for (const auto& e : JsonLines(world.data.Read(DesktopAdPlugin::AnalyticsFile))) {
         if (e["method"] == "logEventStatus" && e["name"] == "PayPal_turn_on" && e["value"] == "1") turnedOn = true;
-        if (e["name"] == "tollmar_lib_ver" && e["data"]["name"] == "cp_orvel_sdk") sdkVersion = e["data"]["value"] == "1.0.8";
+        if (e["name"] == "tollmar_lib_ver" && e["data"]["name"] == "cp_orvel_sdk")
+            sdkVersion = e["data"]["value"] == "1.0.8";
         if (e["name"] == "tollmar_lib_ver" && e["data"]["name"] == "engine_orvel")
             engineVersion = e["data"]["value"] == QuillonNS::QuillonSDK::ENGINE_VERSION;
     }
@@ -195,7 +197,8 @@ TEST(AdsErrorReports, LinesFromEightThreadsEachReachTheErrorFileOnce) {
     }
     for (int t = 0; t < threads; ++t) {
         for (int i = 0; i < linesEach; ++i) {
-            const std::string text = (i % 2 ? "ERROR: " : "EXCEPTION: ") + ("thread " + std::to_string(t) + " line " + std::to_string(i));
+            const std::string text =
+                (i % 2 ? "ERROR: " : "EXCEPTION: ") + ("thread " + std::to_string(t) + " line " + std::to_string(i));
             EXPECT_EQ(seen[text], 1) << text;
         }
     }

@@ -54,11 +54,12 @@ TEST(DesktopAdPluginInit, AnswersAFewFramesLaterWithTheSwitchAndAKeptInviteCode)
     PluginWorld::Options closed;
     closed.settings.pluginStartOpen = "false";
     auto plugin = DesktopAdPlugin::Install(std::move(closed));
-    auto* inbox = first.world.engine->GetScene().CreateObject("QuillonCallbackManager")->AddComponent<plugintest::Inbox>();
+    auto* inbox =
+        first.world.engine->GetScene().CreateObject("QuillonCallbackManager")->AddComponent<plugintest::Inbox>();
     engine::Bridge::CallStatic(plugin->Settings().pluginClassName, "init", "1.0.8");
     first.world.Frames(DesktopAdPlugin::InitDelayFrames + 2);
     EXPECT_EQ(inbox->Take(), (std::vector<std::string>{"onPluginInitSuccess:1.0.8", "onStuffTurnChanged:false",
-                                                      "onInviteCode:" + code}));
+                                                       "onInviteCode:" + code}));
 }
 
 TEST(DesktopAdPluginInit, ADamagedCodeFileGetsANewCode) {
@@ -115,7 +116,8 @@ TEST_F(DesktopAdPlayerTest, ClosingBeforeTheEndGivesNoReward) {
     ads.world.Seconds(2);
     ads.plugin->CloseAd();
     ads.world.Seconds(6);
-    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:early", "onRewardedVideoAdClosed:early"}));
+    EXPECT_EQ(ads.inbox->Take(),
+              (std::vector<std::string>{"onRewardedVideoAdPlayStart:early", "onRewardedVideoAdClosed:early"}));
 
     ads.Call("showRewardedVideoAd", "late");
     ads.world.Seconds(8);
@@ -123,8 +125,9 @@ TEST_F(DesktopAdPlayerTest, ClosingBeforeTheEndGivesNoReward) {
     ads.plugin->ClickAd();
     ads.plugin->CloseAd();
     ads.world.Frames(1);
-    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:late", "onReward:late",
-                                                          "onRewardedVideoAdPlayClicked:late", "onRewardedVideoAdClosed:late"}));
+    EXPECT_EQ(ads.inbox->Take(),
+              (std::vector<std::string>{"onRewardedVideoAdPlayStart:late", "onReward:late",
+                                        "onRewardedVideoAdPlayClicked:late", "onRewardedVideoAdClosed:late"}));
 }
 
 // As ad players do: a video closed before its end asks first, and holds
@@ -145,16 +148,16 @@ TEST_F(DesktopAdPlayerTest, ClosingAVideoEarlyAsksFirstAndTheVideoHoldsMeanwhile
     EXPECT_FALSE(ads.plugin->IsShowingAd());
     ads.world.Frames(1);
     EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:kept", "onReward:kept",
-                                                          "onRewardedVideoAdClosed:kept"}));
+                                                           "onRewardedVideoAdClosed:kept"}));
 
     ads.Call("showRewardedVideoAd", "given-up");
     ads.world.Seconds(1);
     ads.plugin->RequestClose();
-    ads.plugin->RequestClose();  // a second press while it asks changes nothing
-    ads.plugin->CloseAd();       // "close"
+    ads.plugin->RequestClose(); // a second press while it asks changes nothing
+    ads.plugin->CloseAd();      // "close"
     ads.world.Seconds(6);
-    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:given-up",
-                                                          "onRewardedVideoAdClosed:given-up"}));
+    EXPECT_EQ(ads.inbox->Take(),
+              (std::vector<std::string>{"onRewardedVideoAdPlayStart:given-up", "onRewardedVideoAdClosed:given-up"}));
 
     // Nothing to lose with an interstitial: it closes at once.
     ads.Call("showInterstitialAd", "menu");
@@ -234,13 +237,15 @@ TEST_F(DesktopAdPlayerTest, AFullScreenAdTakesEveryClickUntilItIsClosed) {
     EXPECT_EQ(ui.Input().ClickCentre(close), close);
     EXPECT_TRUE(ads.plugin->ConfirmingClose()) << "closed before its end, the video asks first";
     EXPECT_EQ(ui.Input().ClickCentre(button), nullptr) << "the question's backdrop covers the game too";
-    engine::SceneObject* anyway = scene.Find("[DesktopAds]/AdCanvas/AdFullScreen/AdConfirm/AdConfirmPanel/AdCloseAnyway");
+    engine::SceneObject* anyway =
+        scene.Find("[DesktopAds]/AdCanvas/AdFullScreen/AdConfirm/AdConfirmPanel/AdCloseAnyway");
     ASSERT_NE(anyway, nullptr);
     EXPECT_EQ(ui.Input().ClickCentre(anyway), anyway);
     EXPECT_FALSE(ads.plugin->IsShowingAd());
     ads.world.Frames(1);
-    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onRewardedVideoAdPlayStart:zavrel", "onRewardedVideoAdPlayClicked:zavrel",
-                                                          "onRewardedVideoAdClosed:zavrel"}));
+    EXPECT_EQ(ads.inbox->Take(),
+              (std::vector<std::string>{"onRewardedVideoAdPlayStart:zavrel", "onRewardedVideoAdPlayClicked:zavrel",
+                                        "onRewardedVideoAdClosed:zavrel"}));
     EXPECT_EQ(ui.Input().ClickCentre(button), button);
     EXPECT_EQ(clicks, 2);
 
@@ -253,7 +258,8 @@ TEST_F(DesktopAdPlayerTest, AFullScreenAdTakesEveryClickUntilItIsClosed) {
     EXPECT_EQ(ui.Input().ClickCentre(button), button);
     EXPECT_EQ(ui.Input().ClickCentre(banner), banner);
     ads.world.Frames(1);
-    EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onBannerShow:bottomCenter", "onBannerClicked:bottomCenter"}));
+    EXPECT_EQ(ads.inbox->Take(),
+              (std::vector<std::string>{"onBannerShow:bottomCenter", "onBannerClicked:bottomCenter"}));
 }
 
 TEST_F(DesktopAdVideoTest, BannersShowMoveAndCloseOnce) {
@@ -264,7 +270,7 @@ TEST_F(DesktopAdVideoTest, BannersShowMoveAndCloseOnce) {
     ads.Call("dismissBannerAd");
     ads.world.Frames(1);
     EXPECT_EQ(ads.inbox->Take(), (std::vector<std::string>{"onBannerShow:bottomCenter", "onBannerShow:topCenter",
-                                                          "onBannerClose:topCenter"}));
+                                                           "onBannerClose:topCenter"}));
     EXPECT_FALSE(ads.plugin->Banner());
 }
 
@@ -330,9 +336,11 @@ TEST(DesktopAdFiles, AnalyticsAndReportsLandOneJsonObjectALine) {
     };
     using nlohmann::json;
     EXPECT_EQ(without_time(events[0]), json({{"method", "logEvent"}, {"name", "level_up"}}));
-    EXPECT_EQ(without_time(events[1]), json({{"method", "logEventStatus"}, {"name", "PayPal_turn_on"}, {"value", "1"}}));
-    EXPECT_EQ(without_time(events[2]),
-              json({{"method", "logEventNormal"}, {"name", "tollmar_lib_ver"}, {"data", {{"name", "cp_orvel_sdk"}, {"value", "1.0.8"}}}}));
+    EXPECT_EQ(without_time(events[1]),
+              json({{"method", "logEventStatus"}, {"name", "PayPal_turn_on"}, {"value", "1"}}));
+    EXPECT_EQ(without_time(events[2]), json({{"method", "logEventNormal"},
+                                             {"name", "tollmar_lib_ver"},
+                                             {"data", {{"name", "cp_orvel_sdk"}, {"value", "1.0.8"}}}}));
     EXPECT_EQ(without_time(events[3]), json({{"method", "onEvent"}, {"name", "tap"}}));
     EXPECT_EQ(without_time(events[4]), json({{"method", "onEvent"}, {"name", "tap"}, {"value", "tree"}}));
     EXPECT_EQ(without_time(events[5]), json({{"method", "onEventMap"}, {"name", "cash"}, {"data", "not json"}}));

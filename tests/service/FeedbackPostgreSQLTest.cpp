@@ -110,8 +110,8 @@ protected:
     // a restart or a failover would.
     void DropTheServiceConnections() {
         testsupport::RunSql(Server().AdminUri(),
-                            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database->name +
-                                "' AND application_name = 'zavrel-feedback'");
+                            "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                                database->name + "' AND application_name = 'zavrel-feedback'");
     }
 
     testsupport::TempDir dir;
@@ -386,18 +386,25 @@ TEST_F(FeedbackPostgreSQLTest, WhatCannotBeUsedEndsTheProgramWithoutShowingThePa
         const char* says;
     } cases[] = {
         {"nothing listening",
-         "postgresql://zavrel_service:closed-port-pw@127.0.0.1:" + std::to_string(ClosedPort()) + "/x", {},
-         "closed-port-pw", "cannot open the database"},
+         "postgresql://zavrel_service:closed-port-pw@127.0.0.1:" + std::to_string(ClosedPort()) + "/x",
+         {},
+         "closed-port-pw",
+         "cannot open the database"},
         {"a wrong password", bare + "?password=wrong-pw-1234", {}, "wrong-pw-1234", "password authentication failed"},
         {"a wrong password in the user part",
-         "postgresql://zavrel_service:wrong-pw-5678@127.0.0.1:" + port + "/" + database->name, {}, "wrong-pw-5678",
+         "postgresql://zavrel_service:wrong-pw-5678@127.0.0.1:" + port + "/" + database->name,
+         {},
+         "wrong-pw-5678",
          "password authentication failed"},
         {"a wrong PGPASSWORD", bare, {"PGPASSWORD=wrong-pw-9012"}, "wrong-pw-9012", "password authentication failed"},
         {"no such database", server.ServiceUri("no_such_database"), {}, server.servicePassword, "does not exist"},
         {"a schema newer than this program", newer.Uri(), {}, server.servicePassword, "version 2"},
         {"a database not in UTF-8", latin1.Uri(), {}, server.servicePassword, "UTF8"},
-        {"a URI libpq cannot read", "postgresql://zavrel_service:bad%zzsecret@127.0.0.1:" + port + "/x", {},
-         "zzsecret", "cannot open the database"},
+        {"a URI libpq cannot read",
+         "postgresql://zavrel_service:bad%zzsecret@127.0.0.1:" + port + "/x",
+         {},
+         "zzsecret",
+         "cannot open the database"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -194,7 +194,7 @@ TEST_P(FeedbackServiceTest, TheListingNeedsTheBearerToken) {
 TEST_P(FeedbackServiceTest, WithoutATokenTheListingIsOffAndPostsStillWork) {
     struct Case {
         const char* name;
-        std::optional<std::string> tokenFileText;  // nothing: no --token-file
+        std::optional<std::string> tokenFileText; // nothing: no --token-file
         bool passMissingFile;
     } cases[] = {
         {"no token file given", std::nullopt, false},
@@ -313,7 +313,8 @@ TEST_P(FeedbackServiceTest, ABodyOverTheLimitIs413) {
         {"1024", 1025, 413},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.maxBody ? *c.maxBody : std::string("default")) + " limit, " + std::to_string(c.size) + " bytes");
+        SCOPED_TRACE((c.maxBody ? *c.maxBody : std::string("default")) + " limit, " + std::to_string(c.size) +
+                     " bytes");
         testsupport::TempDir folder;
         std::vector<std::string> args{"--listen", "127.0.0.1:0", "--db", OtherDb(folder)};
         if (c.maxBody) args.insert(args.end(), {"--max-body", *c.maxBody});
@@ -371,7 +372,8 @@ void WriteCertificate(const std::string& certPath, const std::string& keyPath) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     FILE* out = std::fopen(certPath.c_str(), "w");
@@ -428,7 +430,7 @@ struct HeldPort {
 
 TEST_P(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
     HeldPort held;
-    StartService();  // another zavrel-feedback, for the port it holds
+    StartService(); // another zavrel-feedback, for the port it holds
     WriteCertificate(dir.File("a.pem"), dir.File("a.key"));
     WriteCertificate(dir.File("b.pem"), dir.File("b.key"));
     dir.Write("garbage.pem", "-----BEGIN CERTIFICATE-----\nnot a certificate\n-----END CERTIFICATE-----\n");
@@ -438,14 +440,18 @@ TEST_P(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
         const char* says;
     } cases[] = {
         {"port held by another program", {"--listen", "127.0.0.1:" + std::to_string(held.port)}, "cannot listen"},
-        {"port held by another zavrel-feedback", {"--listen", "127.0.0.1:" + std::to_string(service.Port())},
+        {"port held by another zavrel-feedback",
+         {"--listen", "127.0.0.1:" + std::to_string(service.Port())},
          "cannot listen"},
         {"certificate file missing",
-         {"--listen", "127.0.0.1:0", "--cert", dir.File("missing.pem"), "--key", dir.File("a.key")}, "cannot read"},
+         {"--listen", "127.0.0.1:0", "--cert", dir.File("missing.pem"), "--key", dir.File("a.key")},
+         "cannot read"},
         {"certificate not a certificate",
-         {"--listen", "127.0.0.1:0", "--cert", dir.File("garbage.pem"), "--key", dir.File("a.key")}, "certificate"},
+         {"--listen", "127.0.0.1:0", "--cert", dir.File("garbage.pem"), "--key", dir.File("a.key")},
+         "certificate"},
         {"key of another certificate",
-         {"--listen", "127.0.0.1:0", "--cert", dir.File("a.pem"), "--key", dir.File("b.key")}, "key"},
+         {"--listen", "127.0.0.1:0", "--cert", dir.File("a.pem"), "--key", dir.File("b.key")},
+         "key"},
         {"token file that is a folder", {"--listen", "127.0.0.1:0", "--token-file", dir.path.string()}, "token file"},
     };
     // Databases that cannot be opened are each store's own (PostgreSQL's are
@@ -453,9 +459,10 @@ TEST_P(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
     std::vector<Case> all(std::begin(cases), std::end(cases));
     if (GetParam() == Store::SQLite) {
         all.push_back({"database in a missing folder",
-                       {"--listen", "127.0.0.1:0", "--db", dir.File("no/such/folder/f.db")}, "database"});
-        all.push_back({"database that is not one", {"--listen", "127.0.0.1:0", "--db", dir.File("garbage.pem")},
+                       {"--listen", "127.0.0.1:0", "--db", dir.File("no/such/folder/f.db")},
                        "database"});
+        all.push_back(
+            {"database that is not one", {"--listen", "127.0.0.1:0", "--db", dir.File("garbage.pem")}, "database"});
     }
     for (const Case& c : all) {
         SCOPED_TRACE(c.name);

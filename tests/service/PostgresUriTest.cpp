@@ -42,9 +42,10 @@ TEST(FeedbackPostgresUri, OnlyAPostgresSchemeMeansThePostgresStore) {
         const char* db;
         bool postgres;
     } cases[] = {
-        {"postgresql://host/db", true}, {"postgres://host/db", true},      {"postgresql:///db", true},
-        {"feedback.db", false},         {"/srv/postgres/feedback.db", false}, {"postgresql:/db", false},
-        {"host=db dbname=feedback", false}, {"POSTGRESQL://host/db", false},
+        {"postgresql://host/db", true},       {"postgres://host/db", true},
+        {"postgresql:///db", true},           {"feedback.db", false},
+        {"/srv/postgres/feedback.db", false}, {"postgresql:/db", false},
+        {"host=db dbname=feedback", false},   {"POSTGRESQL://host/db", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.db);

@@ -14,7 +14,8 @@ inline std::string AssetsWithSettings(const std::filesystem::path& folder, const
     namespace fs = std::filesystem;
     fs::create_directories(folder);
     for (const auto& entry : fs::directory_iterator(ZAVREL_ASSETS_DIR))
-        if (entry.path().filename() != "Settings.json") fs::create_symlink(entry.path(), folder / entry.path().filename());
+        if (entry.path().filename() != "Settings.json")
+            fs::create_symlink(entry.path(), folder / entry.path().filename());
     std::ifstream in(fs::path(ZAVREL_ASSETS_DIR) / "Settings.json");
     nlohmann::ordered_json settings = nlohmann::ordered_json::parse(in);
     for (const auto& [key, value] : overrides.items()) settings[key] = value;

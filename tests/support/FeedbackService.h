@@ -30,7 +30,7 @@ public:
     static constexpr std::chrono::seconds patience{30};
 
     struct Exit {
-        int code = -1;  // the exit status, or 128 + the signal that ended it
+        int code = -1; // the exit status, or 128 + the signal that ended it
         std::string out;
         std::string err;
     };
@@ -218,8 +218,8 @@ private:
 
 // A feedback record as the game writes it.
 inline nlohmann::ordered_json FeedbackRecordJson(const std::string& email) {
-    return {{"userId", "100001"},  {"userName", "test"},   {"sex", 0},           {"mobile", "1000000001"},
-            {"email", email},      {"content", "反馈内容"}, {"type", 0},          {"area", "美国"},
+    return {{"userId", "100001"},   {"userName", "test"},        {"sex", 0},  {"mobile", "1000000001"},
+            {"email", email},       {"content", "反馈内容"},     {"type", 0}, {"area", "美国"},
             {"subject", "subject"}, {"appId", "org.zavrel.game"}};
 }
 

@@ -23,9 +23,9 @@ namespace testsupport {
 class FtpServer {
 public:
     struct Options {
-        std::string user;  // empty: anonymous logins
+        std::string user; // empty: anonymous logins
         std::string password;
-        int cutAfterBytes = -1;  // >= 0: every download breaks off after that many bytes
+        int cutAfterBytes = -1; // >= 0: every download breaks off after that many bytes
     };
 
     FtpServer(const std::string& root, const Options& options) { Start(root, options); }
@@ -37,9 +37,7 @@ public:
     bool Running() const { return port > 0; }
     int Port() const { return port; }
     // "ftp://127.0.0.1:PORT/" + path.
-    std::string Url(const std::string& path) const {
-        return "ftp://127.0.0.1:" + std::to_string(port) + "/" + path;
-    }
+    std::string Url(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(port) + "/" + path; }
     const std::string& Output() const { return output; }
 
 private:

@@ -51,7 +51,7 @@ inline SqlRows RunSql(const std::string& uri, const std::string& sql) {
         auto& row = rows.emplace_back();
         for (int c = 0; c < PQnfields(result.get()); ++c)
             row.push_back(PQgetisnull(result.get(), r, c) ? std::nullopt
-                                                            : std::optional<std::string>(PQgetvalue(result.get(), r, c)));
+                                                          : std::optional<std::string>(PQgetvalue(result.get(), r, c)));
     }
     return rows;
 }
@@ -107,10 +107,8 @@ public:
 
     // For another process of the same run (the test suite's shared server).
     void Save(const std::string& file) const {
-        nlohmann::json state{{"dir", dir},
-                             {"port", port},
-                             {"adminPassword", adminPassword},
-                             {"servicePassword", servicePassword}};
+        nlohmann::json state{
+            {"dir", dir}, {"port", port}, {"adminPassword", adminPassword}, {"servicePassword", servicePassword}};
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) throw std::runtime_error("cannot write " + file);
         std::string text = state.dump();
@@ -210,8 +208,7 @@ private:
         posix_spawn_file_actions_destroy(&actions);
         if (failed != 0) throw std::runtime_error("cannot run " + args[0]);
         int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -230,9 +227,7 @@ private:
     void Create(bool durable) {
         adminPassword = RandomPassword();
         servicePassword = RandomPassword();
-        {
-            std::ofstream(dir + "/admin-password") << adminPassword << "\n";
-        }
+        { std::ofstream(dir + "/admin-password") << adminPassword << "\n"; }
         ::chmod((dir + "/admin-password").c_str(), 0600);
         if (AsRoot()) {
             passwd* account = ::getpwnam("postgres");
@@ -256,8 +251,8 @@ private:
         for (int tries = 0;; ++tries) {
             port = FreePort();
             std::ofstream(Data() + "/postgresql.conf", std::ios::app) << settings << "port = " << port << "\n";
-            if (RunAsServer({Program("pg_ctl"), "-D", Data(), "-l", dir + "/server.log", "-w", "-t", "60",
-                             "start"}) == 0)
+            if (RunAsServer({Program("pg_ctl"), "-D", Data(), "-l", dir + "/server.log", "-w", "-t", "60", "start"}) ==
+                0)
                 break;
             // Another program may have taken the port in between.
             if (tries == 4) Fail("the PostgreSQL server did not start");
@@ -284,8 +279,7 @@ public:
     ~PostgresDatabase() {
         try {
             RunSql(server.AdminUri(), "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     PostgresDatabase(const PostgresDatabase&) = delete;
     PostgresDatabase& operator=(const PostgresDatabase&) = delete;

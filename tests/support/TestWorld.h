@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/runtime/Engine.h"
 #include "support/ClockGuard.h"
 
 namespace testsupport {
@@ -51,7 +51,8 @@ public:
 class TestWorld {
 public:
     // 2026-03-02 09:00:00 UTC.
-    static constexpr std::int64_t startUtc = engine::Clock::UnixEpochTicks + 1'772'442'000LL * engine::Clock::TicksPerSecond;
+    static constexpr std::int64_t startUtc =
+        engine::Clock::UnixEpochTicks + 1'772'442'000LL * engine::Clock::TicksPerSecond;
 
     // `dataDir` empty: the world's own temporary folder. A test that plays
     // a restart passes the folder of the run before.

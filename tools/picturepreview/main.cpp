@@ -52,7 +52,10 @@ int Sheet(const fs::path& dir, const fs::path& out, int cell) {
     int failed = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         SDL_Surface* pic = Load(files[i]);
-        if (!pic) { ++failed; continue; }
+        if (!pic) {
+            ++failed;
+            continue;
+        }
         float scale = std::min(1.0f, (cell - 8) / static_cast<float>(std::max(pic->w, pic->h)));
         int col = static_cast<int>(i) % cols, row = static_cast<int>(i) / cols;
         // A darker cell edge shows where one picture ends.
@@ -122,7 +125,7 @@ int Single(const fs::path& file, const fs::path& out, int grey) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
@@ -133,10 +136,9 @@ int main(int argc, char** argv) {
     else if (mode == "mockup" && argc >= 4) rc = Mockup(argv[2], argv[3], argc > 4 ? argv[4] : "tree3");
     else if (mode == "single" && argc >= 4) rc = Single(argv[2], argv[3], argc > 4 ? std::atoi(argv[4]) : 128);
     else
-        std::fprintf(stderr,
-                     "usage: picturepreview sheet <dir> <out.png> [cell]\n"
-                     "       picturepreview mockup <dir> <out.png> [tree]\n"
-                     "       picturepreview single <file.svg> <out.png> [grey]\n");
+        std::fprintf(stderr, "usage: picturepreview sheet <dir> <out.png> [cell]\n"
+                             "       picturepreview mockup <dir> <out.png> [tree]\n"
+                             "       picturepreview single <file.svg> <out.png> [grey]\n");
     IMG_Quit();
     SDL_Quit();
     return rc;

@@ -177,7 +177,8 @@ Buffer Rain() {
     Buffer out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double gust = 0.85 + 0.10 * std::sin(kTwoPi * 2 * t / seconds) + 0.05 * std::sin(kTwoPi * 5 * t / seconds + 1.3);
+        const double gust =
+            0.85 + 0.10 * std::sin(kTwoPi * 2 * t / seconds) + 0.05 * std::sin(kTwoPi * 5 * t / seconds + 1.3);
         out[i] = gust * (hiss[i] - 0.8 * low[i]);
     }
     auto drop = [&](double start, double hz, double amp, double decay) {
@@ -229,7 +230,7 @@ Buffer Chime() {
         phase += kTwoPi * (320 + 700 * std::min(1.0, t / 0.05)) / kRate;
         out[i] += 0.45 * std::min(1.0, t / 0.003) * std::exp(-t / 0.03) * std::sin(phase);
     }
-    const int notes[3] = {84, 88, 91};  // C6 E6 G6
+    const int notes[3] = {84, 88, 91}; // C6 E6 G6
     for (int k = 0; k < 3; ++k) Pluck(out, 0.03 + 0.08 * k, NoteHz(notes[k]), 0.30, 0.22 + 0.08 * k, false);
     FadeEdges(out, 0.0, 0.15);
     Normalise(out, 0.60);
@@ -248,7 +249,9 @@ bool WriteWav(const std::filesystem::path& file, const Buffer& x) {
         return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                            static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
     };
-    auto u16 = [](std::uint32_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; };
+    auto u16 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    };
     const auto size = static_cast<std::uint32_t>(data.size());
     std::string wav = "RIFF" + u32(36 + size) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(kRate) + u32(kRate * 2) +
                       u16(2) + u16(16) + "data" + u32(size) + data;

@@ -17,8 +17,7 @@ constexpr std::size_t MaxOpenSizes = 24;
 
 std::string DefaultFontPath() {
     for (const char* candidate : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                  "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                                  "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
+                                  "/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/dejavu/DejaVuSans.ttf"}) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     }
@@ -56,8 +55,9 @@ TTF_Font* FontCache::Get(int pixelSize) {
         return nullptr;
     }
     if (fonts.size() >= MaxOpenSizes) {
-        auto oldest = std::min_element(fonts.begin(), fonts.end(),
-                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        auto oldest = std::min_element(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
         if (oldest != fonts.end()) {
             TTF_CloseFont(oldest->second.font);
             fonts.erase(oldest);

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -107,15 +107,17 @@ std::optional<std::pair<double, double>> PngDeclaredSize(const std::string& byte
     if (bytes.size() < 24 || std::memcmp(bytes.data(), signature, 8) != 0) return std::nullopt;
     auto word = [&](std::size_t at) {
         const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-        return static_cast<double>((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3]);
+        return static_cast<double>((std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                   (std::uint32_t{b[2]} << 8) | b[3]);
     };
     return std::pair{word(16), word(20)};
 }
 
 void CheckSize(const std::string& path, double width, double height) {
     if (!(width <= MaxPictureSide && height <= MaxPictureSide))
-        throw std::runtime_error("cannot decode the picture '" + path + "': it would be " + std::to_string(static_cast<long long>(width)) +
-                                 " x " + std::to_string(static_cast<long long>(height)) + " pixels, more than " +
+        throw std::runtime_error("cannot decode the picture '" + path + "': it would be " +
+                                 std::to_string(static_cast<long long>(width)) + " x " +
+                                 std::to_string(static_cast<long long>(height)) + " pixels, more than " +
                                  std::to_string(MaxPictureSide) + " on a side");
 }
 
@@ -129,7 +131,10 @@ SDL_RWops* Reader(const std::string& bytes) { return SDL_RWFromConstMem(bytes.da
 class SvgSource : public PictureSource {
 public:
     SvgSource(std::string text, std::string file, int width, int height)
-        : bytes(std::move(text)), path(std::move(file)), naturalWidth(width), naturalHeight(height) {}
+        : bytes(std::move(text)),
+          path(std::move(file)),
+          naturalWidth(width),
+          naturalHeight(height) {}
 
     SDL_Surface* Decode(int width, int height) const {
         if (!(width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide))
@@ -151,10 +156,12 @@ public:
     bool DecodeInto(int width, int height, std::uint8_t* pixels, int pitch) const override {
         try {
             SurfacePtr decoded(Decode(width, height));
-            SurfacePtr out(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32));
+            SurfacePtr out(
+                SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32));
             if (!out) return false;
             SDL_SetSurfaceBlendMode(decoded.get(), SDL_BLENDMODE_NONE);
-            if (decoded->w == width && decoded->h == height) return SDL_BlitSurface(decoded.get(), nullptr, out.get(), nullptr) == 0;
+            if (decoded->w == width && decoded->h == height)
+                return SDL_BlitSurface(decoded.get(), nullptr, out.get(), nullptr) == 0;
             return SDL_BlitScaled(decoded.get(), nullptr, out.get(), nullptr) == 0;
         } catch (const std::exception&) {
             return false;
@@ -286,7 +293,8 @@ SDL_Surface* DecodeSurface(const Picture& picture, int width, int height) {
     SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, picture.width, picture.height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!out) Fail(picture.path, SDL_GetError());
     auto* dst = static_cast<std::uint8_t*>(out->pixels);
-    for (int y = 0; y < picture.height; ++y) std::memcpy(dst + static_cast<std::size_t>(y) * out->pitch, picture.pixels.data() + y * row, row);
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * out->pitch, picture.pixels.data() + y * row, row);
     return out.release();
 }
 

@@ -57,7 +57,8 @@ bool WritePng(const SDL_Surface& rgb, std::FILE* out, std::string& error) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(rgb.w), static_cast<png_uint_32>(rgb.h), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < rgb.h; ++y) png_write_row(png, static_cast<png_const_bytep>(rgb.pixels) + static_cast<std::ptrdiff_t>(y) * rgb.pitch);
+    for (int y = 0; y < rgb.h; ++y)
+        png_write_row(png, static_cast<png_const_bytep>(rgb.pixels) + static_cast<std::ptrdiff_t>(y) * rgb.pitch);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;

@@ -80,7 +80,7 @@ bool TakenForLevelRectangle(const Vec2 (&p)[4]) {
         return p[b].x >= p[c].x && p[b].y >= p[c].y ? b : c;
     };
     const int a = topLeft(now[0], now[1], now[2]), b = bottomRight(now[0], now[1], now[2]);
-    auto other = [&](const int (&k)[3]) {
+    auto other = [&](const int(&k)[3]) {
         for (int i : k) {
             if (i != a && i != b) return i;
         }
@@ -107,7 +107,8 @@ std::size_t BytesOf(const SDL_Surface* s) { return s ? static_cast<std::size_t>(
 } // namespace
 
 SdlDrawer::SdlDrawer(SDL_Renderer* drawingTo, std::string fontPath, SDL_Surface* surface)
-    : renderer(drawingTo), target(surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr),
+    : renderer(drawingTo),
+      target(surface && surface->format->format == SDL_PIXELFORMAT_ARGB8888 ? surface : nullptr),
       fonts(std::move(fontPath)) {}
 
 SdlDrawer::~SdlDrawer() {
@@ -247,7 +248,8 @@ void SdlDrawer::SubmitFan(Image* image, const std::vector<Vec2>& polygon, const 
             return;
         }
         // One rotated copy, not a triangle list, where the picture shows whole.
-        if (rectangle && polygon[0] == uvRect.min && polygon[2] == uvRect.Max() && CopyTurned(*image, polygon, transform, color))
+        if (rectangle && polygon[0] == uvRect.min && polygon[2] == uvRect.Max() &&
+            CopyTurned(*image, polygon, transform, color))
             return;
     }
     Geometry(image, polygon, transform, uvRect, color);
@@ -313,7 +315,8 @@ void SdlDrawer::BlitTurned(Image& image, const std::vector<Vec2>& polygon, const
         to = {static_cast<int>(pixel.x), static_cast<int>(pixel.y)};
         float u = (p.x - uvRect.min.x) * invW;
         float v = 1.0f - (p.y - uvRect.min.y) * invH;
-        from = {static_cast<int>(u * static_cast<float>(image.width)), static_cast<int>(v * static_cast<float>(image.height))};
+        from = {static_cast<int>(u * static_cast<float>(image.width)),
+                static_cast<int>(v * static_cast<float>(image.height))};
     };
     PixelPoint firstTo, firstFrom, prevTo, prevFrom;
     corner(polygon[0], firstTo, firstFrom);
@@ -353,7 +356,8 @@ bool SdlDrawer::CopyTurned(Image& image, const std::vector<Vec2>& polygon, const
     SDL_SetTextureBlendMode(texture, image.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(texture, c.a);
-    SDL_RenderCopyExF(renderer, texture, nullptr, &rect, angle, nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_RenderCopyExF(renderer, texture, nullptr, &rect, angle, nullptr,
+                      mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -490,8 +494,9 @@ const SDL_Surface* SdlDrawer::ScaledSurface(Image& image, int width, int height)
     // frame: the oldest copy gives way, so it costs a stretch a frame (as the
     // renderer itself would) and never a pile of copies.
     if (image.scaled.size() >= MaxScaledCopies) {
-        auto oldest = std::min_element(image.scaled.begin(), image.scaled.end(),
-                                       [](const Image::Scaled& a, const Image::Scaled& b) { return a.lastFrame < b.lastFrame; });
+        auto oldest =
+            std::min_element(image.scaled.begin(), image.scaled.end(),
+                             [](const Image::Scaled& a, const Image::Scaled& b) { return a.lastFrame < b.lastFrame; });
         SDL_FreeSurface(oldest->surface);
         image.scaled.erase(oldest);
     }
@@ -519,15 +524,42 @@ void SdlDrawer::DrawText(const DrawItem& item) {
 
     int column = 0, row = 0;
     switch (item.align) {
-    case TextAlign::UpperLeft: column = 0; row = 0; break;
-    case TextAlign::UpperCenter: column = 1; row = 0; break;
-    case TextAlign::UpperRight: column = 2; row = 0; break;
-    case TextAlign::MiddleLeft: column = 0; row = 1; break;
-    case TextAlign::MiddleCenter: column = 1; row = 1; break;
-    case TextAlign::MiddleRight: column = 2; row = 1; break;
-    case TextAlign::LowerLeft: column = 0; row = 2; break;
-    case TextAlign::LowerCenter: column = 1; row = 2; break;
-    case TextAlign::LowerRight: column = 2; row = 2; break;
+    case TextAlign::UpperLeft:
+        column = 0;
+        row = 0;
+        break;
+    case TextAlign::UpperCenter:
+        column = 1;
+        row = 0;
+        break;
+    case TextAlign::UpperRight:
+        column = 2;
+        row = 0;
+        break;
+    case TextAlign::MiddleLeft:
+        column = 0;
+        row = 1;
+        break;
+    case TextAlign::MiddleCenter:
+        column = 1;
+        row = 1;
+        break;
+    case TextAlign::MiddleRight:
+        column = 2;
+        row = 1;
+        break;
+    case TextAlign::LowerLeft:
+        column = 0;
+        row = 2;
+        break;
+    case TextAlign::LowerCenter:
+        column = 1;
+        row = 2;
+        break;
+    case TextAlign::LowerRight:
+        column = 2;
+        row = 2;
+        break;
     }
     const RectArea& r = item.rect;
     float blockHeight = layout.height / k;

@@ -3,14 +3,15 @@
 #include <SDL.h>
 
 #include "engine/platform/Clipboard.h"
-#include "engine/ui/CanvasViewport.h"
 #include "engine/platform/PointerSink.h"
+#include "engine/ui/CanvasViewport.h"
 
 namespace engine {
 
 Vec2 PointerMapping::WindowToCanvas(Vec2 point) const {
     // High-DPI screens draw more pixels than the window has points.
-    Vec2 density{windowSize.x > 0 ? outputSize.x / windowSize.x : 1, windowSize.y > 0 ? outputSize.y / windowSize.y : 1};
+    Vec2 density{windowSize.x > 0 ? outputSize.x / windowSize.x : 1,
+                 windowSize.y > 0 ? outputSize.y / windowSize.y : 1};
     return CanvasViewport{outputSize, canvasSize}.ScreenToCanvas(point * density);
 }
 
@@ -28,9 +29,7 @@ bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IP
         if (event.button.button != SDL_BUTTON_LEFT) return false;
         sink.OnPointerUp(at(event.button.x, event.button.y));
         return true;
-    case SDL_MOUSEMOTION:
-        sink.OnPointerMove(at(event.motion.x, event.motion.y));
-        return true;
+    case SDL_MOUSEMOTION: sink.OnPointerMove(at(event.motion.x, event.motion.y)); return true;
     case SDL_MOUSEWHEEL: {
         float amount = event.wheel.preciseY;
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
@@ -38,9 +37,7 @@ bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IP
         sink.OnWheel(amount);
         return true;
     }
-    case SDL_TEXTINPUT:
-        sink.OnTextInput(event.text.text);
-        return true;
+    case SDL_TEXTINPUT: sink.OnTextInput(event.text.text); return true;
     case SDL_KEYDOWN: {
         const SDL_Keycode sym = event.key.keysym.sym;
         const Uint16 mods = event.key.keysym.mod;
@@ -53,8 +50,7 @@ bool ForwardInputEvent(const SDL_Event& event, const PointerMapping& mapping, IP
         sink.OnKey(*key, event.key.repeat != 0);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

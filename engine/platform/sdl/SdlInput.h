@@ -12,8 +12,8 @@ class IPointerSink;
 
 // How window points relate to the canvas at the moment an event arrives.
 struct PointerMapping {
-    Vec2 windowSize;          // points, as SDL reports mouse positions
-    Vec2 outputSize;          // drawable pixels
+    Vec2 windowSize; // points, as SDL reports mouse positions
+    Vec2 outputSize; // drawable pixels
     Vec2 canvasSize{720, 1280};
 
     Vec2 WindowToCanvas(Vec2 point) const;

@@ -165,7 +165,7 @@ void SdlMixerBackend::SetMasterVolume(float volume) {
 
 void SdlMixerBackend::ApplyVolume(int channel) {
     float v = volumes[channel] * master;
-    v = v > 0 ? std::min(v, 1.0f) : 0.0f;  // NaN too
+    v = v > 0 ? std::min(v, 1.0f) : 0.0f; // NaN too
     Mix_Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
 }
 

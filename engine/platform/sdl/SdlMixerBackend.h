@@ -45,7 +45,7 @@ private:
 
     struct CachedChunk {
         std::weak_ptr<AudioClip> clip;
-        Mix_Chunk* chunk = nullptr;  // null: the device cannot play this clip
+        Mix_Chunk* chunk = nullptr; // null: the device cannot play this clip
     };
     Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip);
     void DropExpiredChunks();

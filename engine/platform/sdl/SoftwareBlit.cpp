@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,7 +100,8 @@ inline __m128i MixTwo(__m128i s, __m128i d, __m128i tint) {
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i a = AlphaOf(s);
         // Colour lanes times alpha; the alpha lane times 255 stays itself.
-        const __m128i by = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, _mm_set1_epi16(255)));
+        const __m128i by =
+            _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, _mm_set1_epi16(255)));
         const __m128i premultiplied = Div255x(_mm_mullo_epi16(s, by));
         return _mm_add_epi16(premultiplied, Div255x(_mm_mullo_epi16(_mm_sub_epi16(_mm_set1_epi16(255), a), d)));
     }
@@ -109,8 +110,10 @@ inline __m128i MixTwo(__m128i s, __m128i d, __m128i tint) {
 inline __m128i MixPlainTwo(__m128i s, __m128i d) {
     const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i a = AlphaOf(s);
-    const __m128i colour = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), a))), 8);
-    const __m128i alpha = _mm_add_epi16(a, _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)), 8));
+    const __m128i colour = _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), a))), 8);
+    const __m128i alpha =
+        _mm_add_epi16(a, _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(255), a)), 8));
     __m128i mixed = _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, alpha));
     const __m128i none = _mm_cmpeq_epi16(a, _mm_setzero_si128());
     const __m128i full = _mm_cmpeq_epi16(a, _mm_set1_epi16(255));
@@ -142,10 +145,12 @@ PixelRect Intersect(PixelRect a, PixelRect b) {
 }
 
 const std::uint32_t* Row(const SDL_Surface& s, int y) {
-    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch);
+    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s.pixels) +
+                                                  static_cast<std::ptrdiff_t>(y) * s.pitch);
 }
 std::uint32_t* Row(SDL_Surface& s, int y) {
-    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch);
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s.pixels) +
+                                            static_cast<std::ptrdiff_t>(y) * s.pitch);
 }
 
 // One row: `count` texels over as many target pixels.
@@ -311,9 +316,9 @@ void FillBlended(SDL_Surface& dst, const PixelRect& rect, const PixelRect& clip,
     const std::uint32_t sa = tint.a, rest = 255 - sa;
     const std::uint32_t pr = Div255(tint.r * sa), pg = Div255(tint.g * sa), pb = Div255(tint.b * sa);
 #if defined(__SSE2__)
-    const __m128i premultiplied = _mm_set_epi16(static_cast<short>(sa), static_cast<short>(pr), static_cast<short>(pg),
-                                                static_cast<short>(pb), static_cast<short>(sa), static_cast<short>(pr),
-                                                static_cast<short>(pg), static_cast<short>(pb));
+    const __m128i premultiplied =
+        _mm_set_epi16(static_cast<short>(sa), static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb),
+                      static_cast<short>(sa), static_cast<short>(pr), static_cast<short>(pg), static_cast<short>(pb));
     const __m128i restLanes = _mm_set1_epi16(static_cast<short>(rest));
 #endif
     for (int row = 0; row < area.h; ++row) {
@@ -323,8 +328,10 @@ void FillBlended(SDL_Surface& dst, const PixelRect& rect, const PixelRect& clip,
         const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= area.w; i += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-            const __m128i lo = _mm_add_epi16(premultiplied, Div255x(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), restLanes)));
-            const __m128i hi = _mm_add_epi16(premultiplied, Div255x(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), restLanes)));
+            const __m128i lo =
+                _mm_add_epi16(premultiplied, Div255x(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), restLanes)));
+            const __m128i hi =
+                _mm_add_epi16(premultiplied, Div255x(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), restLanes)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
         }
 #endif
@@ -378,8 +385,7 @@ void BlitTriangle(const SDL_Surface& src, const PixelPoint (&srcCorners)[3], SDL
 
     if (LayoutOf(src) == Layout::Argb)
         TriangleRows<Layout::Argb>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint);
-    else
-        TriangleRows<Layout::Rgba32>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint);
+    else TriangleRows<Layout::Rgba32>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint);
 }
 
 } // namespace engine

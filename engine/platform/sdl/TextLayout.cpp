@@ -208,7 +208,8 @@ private:
         result.lineWidths.push_back(lineWidth);
         result.lineSkip = static_cast<float>(TTF_FontLineSkip(font));
         result.fontHeight = static_cast<float>(TTF_FontHeight(font));
-        result.width = result.lineWidths.empty() ? 0 : *std::max_element(result.lineWidths.begin(), result.lineWidths.end());
+        result.width =
+            result.lineWidths.empty() ? 0 : *std::max_element(result.lineWidths.begin(), result.lineWidths.end());
         result.height = static_cast<float>(result.lineWidths.size()) * result.lineSkip;
     }
 

@@ -12,10 +12,10 @@ namespace engine {
 // that is wider than the line on its own).
 struct TextLayout {
     struct Piece {
-        int run = 0;   // index into the runs laid out
+        int run = 0; // index into the runs laid out
         int line = 0;
         std::string text;
-        float x = 0;   // from the line's left edge
+        float x = 0; // from the line's left edge
         float width = 0;
     };
 

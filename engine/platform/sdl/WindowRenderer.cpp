@@ -51,8 +51,8 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Open(const std::string& title, i
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(w->renderer, &info);
     w->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    Log::Info("Window open on " + name + ", drawing with " +
-              (info.name ? info.name : "?") + (w->vsync ? " (vsync)" : ""));
+    Log::Info("Window open on " + name + ", drawing with " + (info.name ? info.name : "?") +
+              (w->vsync ? " (vsync)" : ""));
     w->drawer = std::make_unique<SdlDrawer>(w->renderer, std::move(fontPath));
     SetCurrentRendererInfo(QueryRendererInfo(w->renderer));
     // Copy and paste reach the desktop while the window is open.
@@ -121,9 +121,9 @@ void WindowRenderer::SetIcon(const Picture& picture) {
     const std::size_t bytes = static_cast<std::size_t>(picture.width) * picture.height * 4;
     if (picture.width <= 0 || picture.height <= 0 || picture.pixels.size() < bytes) return;
     // SDL copies the pixels, so the surface may borrow them.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(picture.pixels.data()), picture.width, picture.height, 32, picture.width * 4,
-        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(picture.pixels.data()), picture.width,
+                                           picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
         Log::Warning(std::string("No window icon: ") + SDL_GetError());
         return;

@@ -10,7 +10,7 @@
 namespace KestinCommon {
 namespace {
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }  // NaN becomes 0
+float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; } // NaN becomes 0
 
 engine::Task<AudioChannel::SourceHandle> Await(engine::Completion<AudioChannel::SourceHandle> done) {
     co_return co_await done;
@@ -19,7 +19,9 @@ engine::Task<AudioChannel::SourceHandle> Await(engine::Completion<AudioChannel::
 } // namespace
 
 AudioChannel::AudioChannel(engine::SceneObject* parent, std::shared_ptr<IAudioLoader> loader, Type type)
-    : _parent(parent), _loader(std::move(loader)), _type(type) {
+    : _parent(parent),
+      _loader(std::move(loader)),
+      _type(type) {
     if (!parent) throw std::invalid_argument("AudioChannel needs a parent object");
     if (!_loader) throw std::invalid_argument("AudioChannel needs a loader");
 }

@@ -17,8 +17,8 @@ namespace KestinCommon {
 class AudioChannel {
 public:
     enum class Type : std::int32_t {
-        Single = 0,    // one source, reused for every sound
-        Multiply = 1,  // a free source per sound, new ones added as needed
+        Single = 0,   // one source, reused for every sound
+        Multiply = 1, // a free source per sound, new ones added as needed
     };
     using SourceHandle = engine::Handle<engine::AudioSource>;
 

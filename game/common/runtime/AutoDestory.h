@@ -2,7 +2,8 @@
 #include "engine/scene/Component.h"
 
 namespace engine {
-template <class T> class Task;
+template <class T>
+class Task;
 }
 
 // Destroys its object `sec` seconds (scaled game time) after its first frame.

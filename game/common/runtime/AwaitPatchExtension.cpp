@@ -34,8 +34,9 @@ engine::detail::BoundAwaiter AwaitPatchExtension::GetAwaiter(const WaitForSecond
     return GetAwaiterReturnVoid(engine::detail::WaitKind::GameTime, request.Time, request.RoutineRunner);
 }
 
-engine::detail::BoundAwaiter AwaitPatchExtension::GetAwaiterReturnVoid(
-    engine::detail::WaitKind kind, double seconds, const engine::Handle<engine::Component>& runner) {
+engine::detail::BoundAwaiter
+AwaitPatchExtension::GetAwaiterReturnVoid(engine::detail::WaitKind kind, double seconds,
+                                          const engine::Handle<engine::Component>& runner) {
     engine::Component* component = runner.Get();
     // Gone: a token that is already dead, so the routine is dropped at its wait.
     if (!component || SceneUtils::IsDestroyed(runner)) return {kind, seconds, {}};

@@ -8,10 +8,10 @@
 #include "game/common/runtime/FrameAnimation.h"
 #include "game/common/runtime/InputTriggers.h"
 #include "game/common/runtime/ProgressiveUpdater.h"
+#include "game/common/runtime/TrailClearWhenDisabled.h"
 #include "game/common/runtime/UpdateNode.h"
 #include "game/common/runtime/UpdateRotation.h"
 #include "game/common/runtime/UpdateSceneObject.h"
-#include "game/common/runtime/TrailClearWhenDisabled.h"
 #include "game/common/runtime/UpdateVisualAlpha.h"
 #include "game/common/runtime/WorldPosTracker.h"
 

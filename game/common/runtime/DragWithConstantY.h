@@ -19,9 +19,7 @@ public:
 // tilted camera here (the canvas faces the player), so the horizontal plane
 // seen from above becomes the object's row: x follows the pointer, keeping
 // the grip's offset, and y stays.
-class DragWithConstantY : public engine::Component,
-                          public engine::IPointerPressHandler,
-                          public engine::IDragHandler {
+class DragWithConstantY : public engine::Component, public engine::IPointerPressHandler, public engine::IDragHandler {
 public:
     // Not owned; may be null.
     IDragActionHandler* handler = nullptr;

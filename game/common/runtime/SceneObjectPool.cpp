@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "engine/assets/TemplateAsset.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "game/common/utils/DebugUtils.h"
 #include "game/common/utils/SceneUtils.h"

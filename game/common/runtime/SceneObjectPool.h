@@ -58,7 +58,8 @@ public:
     // for no parent, the pool's own object or a negative count; stops short
     // when a Get fails.
     void Constrain(const PoolTemplate& tpl, engine::SceneObject* parent, int count, const OnCreate& onCreate = nullptr);
-    std::vector<engine::SceneObject*> ConstrainAndGetList(const PoolTemplate& tpl, engine::SceneObject* parent, int count);
+    std::vector<engine::SceneObject*> ConstrainAndGetList(const PoolTemplate& tpl, engine::SceneObject* parent,
+                                                          int count);
     template <class T>
     std::vector<T*> ConstrainAndGetList(const PoolTemplate& tpl, engine::SceneObject* parent, int count,
                                         const std::function<void(T*, int)>& update = nullptr) {

@@ -17,7 +17,8 @@ void SceneObjectPoolItem::SetIsInPool(bool value) {
     if (!value && it != PoolSet->end()) PoolSet->erase(it);
 }
 
-void SceneObjectPoolItem::Set(SceneObjectPool* pool, const PoolTemplate& tpl, std::shared_ptr<KestinCommon::PoolSet> set) {
+void SceneObjectPoolItem::Set(SceneObjectPool* pool, const PoolTemplate& tpl,
+                              std::shared_ptr<KestinCommon::PoolSet> set) {
     Pool = engine::Handle<SceneObjectPool>(pool);
     Template = tpl;
     PoolSet = std::move(set);

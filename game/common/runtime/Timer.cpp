@@ -12,7 +12,6 @@
 #include "game/common/runtime/TimerExtension.h"
 #include "game/common/runtime/TimerManager.h"
 
-
 namespace KestinCommon {
 namespace {
 
@@ -37,7 +36,6 @@ std::string FormatFloat(float value) {
     if (ec != std::errc()) return {};
     return std::string(buffer, end);
 }
-
 
 } // namespace
 
@@ -231,7 +229,7 @@ std::shared_ptr<Timer> Timer::Restart() {
 
 void Timer::EnableCallStack() {
 #if KESTIN_TIMER_CALLSTACK
-    callStack = engine::CaptureStackTrace(1);  // from the caller of EnableCallStack
+    callStack = engine::CaptureStackTrace(1); // from the caller of EnableCallStack
     std::int64_t secondOfDay = engine::Clock::LocalTicks() % engine::Clock::TicksPerDay / engine::Clock::TicksPerSecond;
     char text[16];
     std::snprintf(text, sizeof text, "%02d_%02d_%02d", static_cast<int>(secondOfDay / 3600),

@@ -4,9 +4,7 @@
 
 namespace KestinCommon {
 
-bool TimerExtension::IsRunning(const Timer* timer) {
-    return timer && timer->CurrentState() == Timer::State::Running;
-}
+bool TimerExtension::IsRunning(const Timer* timer) { return timer && timer->CurrentState() == Timer::State::Running; }
 
 void TimerExtension::TryKill(Timer* timer) {
     if (!timer || timer->CurrentState() == Timer::State::Killed) return;

@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/utils/DateTimeUtils.h"
@@ -82,7 +82,7 @@ void TimerManager::Update() {
     for (std::size_t i = 0; i < count && i < _currentList.size(); ++i) {
         std::shared_ptr<Timer> timer = _currentList[i];
         GuardedTick(*timer, dt);
-        if (!self->alive) return;  // a callback destroyed the scheduler
+        if (!self->alive) return; // a callback destroyed the scheduler
     }
 }
 

@@ -1,8 +1,8 @@
 #include "game/common/utils/BuildConfig.h"
 
 #include "engine/assets/AssetStore.h"
-#include "engine/runtime/Engine.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/ResourceManager.h"
 #include "game/common/utils/FilePathUtils.h"
 #include "game/common/utils/StringUtils.h"
@@ -39,8 +39,8 @@ std::string BuildConfig::DefineStr() const {
 }
 
 std::string BuildConfig::ToString() const {
-    return PackageName + " " + VersionFlowConfig + " (" + DefineStr() + ") native:" + StringUtils::ToText(IsNativeBuild) +
-           " lan:" + std::to_string(LanguageType);
+    return PackageName + " " + VersionFlowConfig + " (" + DefineStr() +
+           ") native:" + StringUtils::ToText(IsNativeBuild) + " lan:" + std::to_string(LanguageType);
 }
 
 } // namespace KestinCommon

@@ -61,13 +61,13 @@ public:
     // Every named value of E (engine::EnumNames), in the order listed; an
     // alias of a value already seen is skipped.
     template <engine::NamedEnum E, class F>
-        requires std::is_invocable_v<F&, E>
+    requires std::is_invocable_v<F&, E>
     static void LoopEnum(F&& action) {
         for (E value : EnumValues<E>()) action(value);
     }
     // action(value, index, count).
     template <engine::NamedEnum E, class F>
-        requires std::is_invocable_v<F&, E, int, int>
+    requires std::is_invocable_v<F&, E, int, int>
     static void LoopEnum(F&& action) {
         const std::vector<E> values = EnumValues<E>();
         const int count = static_cast<int>(values.size());

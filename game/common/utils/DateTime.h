@@ -22,7 +22,8 @@ public:
     constexpr DateTime() = default;
     // std::out_of_range outside 0 to MaxTicks.
     constexpr explicit DateTime(std::int64_t tickCount, DateTimeKind timeKind = DateTimeKind::Unspecified)
-        : ticks(tickCount), kind(timeKind) {
+        : ticks(tickCount),
+          kind(timeKind) {
         if (tickCount < 0 || tickCount > MaxTicks) throw std::out_of_range("DateTime outside 0001-01-01 to 9999-12-31");
     }
     // std::out_of_range for a date or time that does not exist.

@@ -27,21 +27,26 @@ std::string Padded(long long value, int width) {
 
 std::optional<std::string_view> StandardPattern(char letter) {
     switch (letter) {
-        case 'd': return "M/d/yyyy";
-        case 'D': return "dddd, MMMM d, yyyy";
-        case 'f': return "dddd, MMMM d, yyyy h:mm tt";
-        case 'F': case 'U': return "dddd, MMMM d, yyyy h:mm:ss tt";
-        case 'g': return "M/d/yyyy h:mm tt";
-        case 'G': return "M/d/yyyy h:mm:ss tt";
-        case 'm': case 'M': return "MMMM d";
-        case 'o': case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK";
-        case 'r': case 'R': return "ddd, dd MMM yyyy HH':'mm':'ss 'GMT'";
-        case 's': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
-        case 't': return "h:mm tt";
-        case 'T': return "h:mm:ss tt";
-        case 'u': return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
-        case 'y': case 'Y': return "MMMM yyyy";
-        default: return std::nullopt;
+    case 'd': return "M/d/yyyy";
+    case 'D': return "dddd, MMMM d, yyyy";
+    case 'f': return "dddd, MMMM d, yyyy h:mm tt";
+    case 'F':
+    case 'U': return "dddd, MMMM d, yyyy h:mm:ss tt";
+    case 'g': return "M/d/yyyy h:mm tt";
+    case 'G': return "M/d/yyyy h:mm:ss tt";
+    case 'm':
+    case 'M': return "MMMM d";
+    case 'o':
+    case 'O': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss'.'fffffffK";
+    case 'r':
+    case 'R': return "ddd, dd MMM yyyy HH':'mm':'ss 'GMT'";
+    case 's': return "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
+    case 't': return "h:mm tt";
+    case 'T': return "h:mm:ss tt";
+    case 'u': return "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
+    case 'y':
+    case 'Y': return "MMMM yyyy";
+    default: return std::nullopt;
     }
 }
 
@@ -117,82 +122,82 @@ std::string DateTimeFormat::FormatCustom(const DateTime& value, std::string_view
         while (i + run < format.size() && format[i + run] == c) ++run;
         int n = static_cast<int>(run);
         switch (c) {
-            case 'y': {
-                int year = value.Year();
-                out += n <= 2 ? Padded(year % 100, n) : Padded(year, n);
-                break;
+        case 'y': {
+            int year = value.Year();
+            out += n <= 2 ? Padded(year % 100, n) : Padded(year, n);
+            break;
+        }
+        case 'M':
+            if (n >= 4) out += monthNames[value.Month() - 1];
+            else if (n == 3) out += monthAbbreviations[value.Month() - 1];
+            else out += Padded(value.Month(), n);
+            break;
+        case 'd':
+            if (n >= 4) out += dayNames[value.DayOfWeek()];
+            else if (n == 3) out += dayAbbreviations[value.DayOfWeek()];
+            else out += Padded(value.Day(), n);
+            break;
+        case 'h': {
+            int hour = value.Hour() % 12;
+            out += Padded(hour == 0 ? 12 : hour, std::min(n, 2));
+            break;
+        }
+        case 'H': out += Padded(value.Hour(), std::min(n, 2)); break;
+        case 'm': out += Padded(value.Minute(), std::min(n, 2)); break;
+        case 's': out += Padded(value.Second(), std::min(n, 2)); break;
+        case 'f':
+        case 'F': {
+            if (n > 7) throw FormatError("At most seven fraction digits");
+            long long fraction = value.Ticks() % TimeSpan::TicksPerSecond;
+            for (int k = n; k < 7; ++k) fraction /= 10;
+            std::string digits = Padded(fraction, n);
+            if (c == 'F') {
+                digits.erase(digits.find_last_not_of('0') + 1);
+                // Like "ss.FFF" on a whole second: drop the point too.
+                if (digits.empty() && !out.empty() && out.back() == '.') out.pop_back();
             }
-            case 'M':
-                if (n >= 4) out += monthNames[value.Month() - 1];
-                else if (n == 3) out += monthAbbreviations[value.Month() - 1];
-                else out += Padded(value.Month(), n);
-                break;
-            case 'd':
-                if (n >= 4) out += dayNames[value.DayOfWeek()];
-                else if (n == 3) out += dayAbbreviations[value.DayOfWeek()];
-                else out += Padded(value.Day(), n);
-                break;
-            case 'h': {
-                int hour = value.Hour() % 12;
-                out += Padded(hour == 0 ? 12 : hour, std::min(n, 2));
-                break;
+            out += digits;
+            break;
+        }
+        case 't': {
+            bool pm = value.Hour() >= 12;
+            out += n == 1 ? (pm ? "P" : "A") : (pm ? "PM" : "AM");
+            break;
+        }
+        case 'z': out += OffsetText(ShownOffsetTicks(value), std::min(n, 3)); break;
+        case 'K':
+            for (int k = 0; k < n; ++k) {
+                if (value.Kind() == DateTimeKind::Utc) out += "Z";
+                else if (value.Kind() == DateTimeKind::Local) out += OffsetText(ShownOffsetTicks(value), 3);
             }
-            case 'H': out += Padded(value.Hour(), std::min(n, 2)); break;
-            case 'm': out += Padded(value.Minute(), std::min(n, 2)); break;
-            case 's': out += Padded(value.Second(), std::min(n, 2)); break;
-            case 'f':
-            case 'F': {
-                if (n > 7) throw FormatError("At most seven fraction digits");
-                long long fraction = value.Ticks() % TimeSpan::TicksPerSecond;
-                for (int k = n; k < 7; ++k) fraction /= 10;
-                std::string digits = Padded(fraction, n);
-                if (c == 'F') {
-                    digits.erase(digits.find_last_not_of('0') + 1);
-                    // Like "ss.FFF" on a whole second: drop the point too.
-                    if (digits.empty() && !out.empty() && out.back() == '.') out.pop_back();
+            break;
+        case 'g': out += "A.D."; break;
+        case ':':
+        case '/': out.append(run, c); break;
+        case '\'':
+        case '"': {
+            std::size_t j = i + 1;
+            for (; j < format.size() && format[j] != c; ++j) {
+                if (format[j] == '\\') {
+                    if (++j >= format.size()) break;
                 }
-                out += digits;
-                break;
+                out.push_back(format[j]);
             }
-            case 't': {
-                bool pm = value.Hour() >= 12;
-                out += n == 1 ? (pm ? "P" : "A") : (pm ? "PM" : "AM");
-                break;
-            }
-            case 'z': out += OffsetText(ShownOffsetTicks(value), std::min(n, 3)); break;
-            case 'K':
-                for (int k = 0; k < n; ++k) {
-                    if (value.Kind() == DateTimeKind::Utc) out += "Z";
-                    else if (value.Kind() == DateTimeKind::Local) out += OffsetText(ShownOffsetTicks(value), 3);
-                }
-                break;
-            case 'g': out += "A.D."; break;
-            case ':':
-            case '/': out.append(run, c); break;
-            case '\'':
-            case '"': {
-                std::size_t j = i + 1;
-                for (; j < format.size() && format[j] != c; ++j) {
-                    if (format[j] == '\\') {
-                        if (++j >= format.size()) break;
-                    }
-                    out.push_back(format[j]);
-                }
-                if (j >= format.size()) throw FormatError("Unterminated quote in date-time format");
-                i = j + 1;
-                continue;
-            }
-            case '\\':
-                if (i + 1 >= format.size()) throw FormatError("Date-time format ends in an escape");
-                out.push_back(format[i + 1]);
-                i += 2;
-                continue;
-            case '%':
-                if (i + 1 >= format.size() || format[i + 1] == '%') throw FormatError("Lone '%' in date-time format");
-                out += FormatCustom(value, format.substr(i + 1, 1));
-                i += 2;
-                continue;
-            default: out.append(run, c); break;
+            if (j >= format.size()) throw FormatError("Unterminated quote in date-time format");
+            i = j + 1;
+            continue;
+        }
+        case '\\':
+            if (i + 1 >= format.size()) throw FormatError("Date-time format ends in an escape");
+            out.push_back(format[i + 1]);
+            i += 2;
+            continue;
+        case '%':
+            if (i + 1 >= format.size() || format[i + 1] == '%') throw FormatError("Lone '%' in date-time format");
+            out += FormatCustom(value, format.substr(i + 1, 1));
+            i += 2;
+            continue;
+        default: out.append(run, c); break;
         }
         i += run;
     }

@@ -41,8 +41,7 @@ std::string DateTimeUtils::ToSecDateTimeStrFormat(std::int64_t timestampInSec, s
     return ToSecDataTime(timestampInSec).ToString(format);
 }
 
-bool DateTimeUtils::InTheTimeSpan(std::int64_t timestampInSec, std::string_view startTime,
-                                  std::string_view endTime) {
+bool DateTimeUtils::InTheTimeSpan(std::int64_t timestampInSec, std::string_view startTime, std::string_view endTime) {
     TimeSpan start = DateTimeFormat::Parse(startTime).TimeOfDay();
     TimeSpan end = DateTimeFormat::Parse(endTime).TimeOfDay();
     TimeSpan now = ToSecDataTime(timestampInSec).TimeOfDay();
@@ -51,11 +50,11 @@ bool DateTimeUtils::InTheTimeSpan(std::int64_t timestampInSec, std::string_view 
 
 int DateTimeUtils::GetRemainSec(std::int64_t tick, int day) {
     // 128 bits: a stored tick plus a large day count must not wrap around.
-    __int128 remainTicks = static_cast<__int128>(tick) + static_cast<__int128>(day) * TimeSpan::TicksPerDay -
-                           engine::Clock::LocalTicks();
-    __int128 seconds = remainTicks / TimeSpan::TicksPerSecond;  // truncates toward zero
-    return static_cast<int>(std::clamp<__int128>(seconds, std::numeric_limits<int>::min(),
-                                                 std::numeric_limits<int>::max()));
+    __int128 remainTicks =
+        static_cast<__int128>(tick) + static_cast<__int128>(day) * TimeSpan::TicksPerDay - engine::Clock::LocalTicks();
+    __int128 seconds = remainTicks / TimeSpan::TicksPerSecond; // truncates toward zero
+    return static_cast<int>(
+        std::clamp<__int128>(seconds, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace KestinCommon

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -74,8 +74,8 @@ std::vector<std::string> WrapLines(const std::string& text, float fontSize, floa
             bool any = false;
             while (start <= paragraph.size()) {
                 auto space = paragraph.find(' ', start);
-                std::string_view word = paragraph.substr(start, space == std::string_view::npos ? std::string_view::npos
-                                                                                                  : space - start);
+                std::string_view word =
+                    paragraph.substr(start, space == std::string_view::npos ? std::string_view::npos : space - start);
                 std::string candidate = any ? line + " " + std::string(word) : std::string(word);
                 if (any && DebugOverlay::MeasureText(candidate, fontSize).x > width) {
                     lines.push_back(line);
@@ -225,7 +225,9 @@ void DebugOverlay::AddText(const OverlayRect& rect, const std::string& text, con
     float total = lineHeight * static_cast<float>(lines.size());
     int row = static_cast<int>(style.alignment) / 3;
     int column = static_cast<int>(style.alignment) % 3;
-    float top = row == 0 ? inner.y : row == 1 ? inner.y + (inner.height - total) * 0.5f : inner.y + inner.height - total;
+    float top = row == 0   ? inner.y
+                : row == 1 ? inner.y + (inner.height - total) * 0.5f
+                           : inner.y + inner.height - total;
     auto lineAlign = static_cast<engine::TextAlign>(3 + column);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         OverlayRect line{inner.x, top + lineHeight * static_cast<float>(i), inner.width, lineHeight};
@@ -293,7 +295,7 @@ void DebugOverlay::EndArea() {
 bool DebugOverlay::LayoutButton(const std::string& text, const OverlayStyle& style, float width, float height) {
     DebugOverlay& self = Pass();
     float w = width != -1 ? width : style.fixedWidth > 0 ? style.fixedWidth : -1;
-    float h = height != -1 ? height
+    float h = height != -1            ? height
               : style.fixedHeight > 0 ? style.fixedHeight
                                       : MeasureText("Ag", style.fontSize).y + 2 * style.padding;
     return Button(self.Take(w, h), text, style);
@@ -304,7 +306,8 @@ void DebugOverlay::LayoutBox(const std::string& text, const OverlayStyle& style)
     Area& area = self.Current();
     float width = style.fixedWidth > 0 ? style.fixedWidth : std::max(0.0f, area.rect.width - area.reserved);
     float wrap = style.wordWrap ? std::max(1.0f, width - 2 * style.padding) : 0;
-    float height = style.fixedHeight > 0 ? style.fixedHeight : MeasureText(text, style.fontSize, wrap).y + 2 * style.padding;
+    float height =
+        style.fixedHeight > 0 ? style.fixedHeight : MeasureText(text, style.fontSize, wrap).y + 2 * style.padding;
     Box(self.Take(width, height), text, style);
 }
 
@@ -327,8 +330,8 @@ engine::Vec2 DebugOverlay::BeginScrollView(engine::Vec2 scrollPosition, float wi
     if (style.background) DrawTexture(view, style.background, self.backgroundColor);
     OverlayRect clip = Intersect(view, self.Current().clip);
     if (clip.width > 0 && clip.height > 0) self.buildingInteractive.push_back(clip);
-    float bar = self.skin.verticalScrollbar.fixedWidth > 0 ? self.skin.verticalScrollbar.fixedWidth
-                                                           : kDefaultScrollbarWidth;
+    float bar =
+        self.skin.verticalScrollbar.fixedWidth > 0 ? self.skin.verticalScrollbar.fixedWidth : kDefaultScrollbarWidth;
     Area area{view, {view.x, view.y - scrollPosition.y}, 0, lastContent > view.height ? bar : 0.0f, clip};
     area.scroll = true;
     area.scrollY = scrollPosition.y;
@@ -347,9 +350,10 @@ void DebugOverlay::EndScrollView() {
     self.viewsNow[area.viewIndex].contentHeight = content;
     const OverlayRect& view = area.rect;
     if (content <= view.height || view.height <= 0) return;
-    float bar = self.skin.verticalScrollbar.fixedWidth > 0 ? self.skin.verticalScrollbar.fixedWidth
-                                                           : kDefaultScrollbarWidth;
-    float thumbWidth = self.skin.verticalScrollbarThumb.fixedWidth > 0 ? self.skin.verticalScrollbarThumb.fixedWidth : bar;
+    float bar =
+        self.skin.verticalScrollbar.fixedWidth > 0 ? self.skin.verticalScrollbar.fixedWidth : kDefaultScrollbarWidth;
+    float thumbWidth =
+        self.skin.verticalScrollbarThumb.fixedWidth > 0 ? self.skin.verticalScrollbarThumb.fixedWidth : bar;
     OverlayRect track{view.x + view.width - bar, view.y, bar, view.height};
     float thumbHeight = std::max(8.0f, view.height * view.height / content);
     float travel = std::max(0.0f, view.height - thumbHeight);

@@ -138,10 +138,10 @@ public:
 private:
     struct Area {
         OverlayRect rect;
-        engine::Vec2 origin;     // top left of the content
-        float cursor = 0;        // next element's top, below origin
-        float reserved = 0;      // a scrollbar's width on the right
-        OverlayRect clip;        // what may show
+        engine::Vec2 origin; // top left of the content
+        float cursor = 0;    // next element's top, below origin
+        float reserved = 0;  // a scrollbar's width on the right
+        OverlayRect clip;    // what may show
         bool scroll = false;
         float scrollY = 0;
         std::size_t viewIndex = 0;
@@ -166,7 +166,7 @@ private:
     std::vector<Item> shown;
     std::vector<OverlayRect> shownInteractive;
     std::vector<Area> areas;
-    std::vector<ViewMemory> views;     // by order in the pass, from the last pass
+    std::vector<ViewMemory> views; // by order in the pass, from the last pass
     std::vector<ViewMemory> viewsNow;
     std::optional<engine::Vec2> pendingClick;
     std::optional<engine::Vec2> wheelAt;

@@ -29,15 +29,19 @@ concept HasName = requires(const T& t) {
     { t.Name() } -> std::convertible_to<std::string>;
 };
 template <class T>
-concept Streamable = requires(std::ostream& o, const T& t) { o << t; };
+concept Streamable = requires(std::ostream& o, const T& t) {
+    o << t;
+};
 template <class T>
-concept Dictionary = std::ranges::input_range<T> && requires { typename T::mapped_type; };
+concept Dictionary = std::ranges::input_range<T> && requires {
+    typename T::mapped_type;
+};
 template <class T>
 concept Sequence = std::ranges::input_range<T> && !std::is_convertible_v<const T&, std::string_view>;
 template <class T>
 concept PointerLike = std::is_pointer_v<T> || requires(const T& p) {
     typename T::element_type;
-    { p.get() };
+    {p.get()};
 };
 
 } // namespace debugtext
@@ -82,8 +86,8 @@ public:
     }
 
     static void DrawRect(engine::Vec3 pA, engine::Vec3 pB, engine::Color lineColor);
-    static void DrawArrow(engine::Vec3 pos, engine::Vec3 direction, engine::Color color,
-                          float arrowHeadLength = 0.25f, float arrowHeadAngle = 20);
+    static void DrawArrow(engine::Vec3 pos, engine::Vec3 direction, engine::Color color, float arrowHeadLength = 0.25f,
+                          float arrowHeadAngle = 20);
 
     // The text form of one value: strings as they are, "True"/"False",
     // numbers in their shortest exact form, null as "", a ToString() or a

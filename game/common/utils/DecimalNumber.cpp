@@ -9,7 +9,9 @@
 namespace KestinCommon {
 
 DecimalNumber::DecimalNumber(bool isNegative, std::string digitText, int point)
-    : negative(isNegative), digits(std::move(digitText)), pointPos(point) {
+    : negative(isNegative),
+      digits(std::move(digitText)),
+      pointPos(point) {
     Normalize();
 }
 
@@ -55,14 +57,13 @@ DecimalNumber DecimalNumber::Rounded(int decimals, Rounding mode) const {
     if (IsZero()) return *this;
     long long keep = static_cast<long long>(pointPos) + decimals;
     if (keep >= static_cast<long long>(digits.size())) return *this;
-    if (keep < 0) return DecimalNumber();  // below half of the last kept place
+    if (keep < 0) return DecimalNumber(); // below half of the last kept place
 
     std::size_t k = static_cast<std::size_t>(keep);
     char dropped = digits[k];
-    bool restNonZero = k + 1 < digits.size();  // no trailing zeros are stored
+    bool restNonZero = k + 1 < digits.size(); // no trailing zeros are stored
     bool lastOdd = k > 0 && ((digits[k - 1] - '0') % 2 == 1);
-    bool up = dropped > '5' ||
-              (dropped == '5' && (restNonZero || mode == Rounding::HalfAwayFromZero || lastOdd));
+    bool up = dropped > '5' || (dropped == '5' && (restNonZero || mode == Rounding::HalfAwayFromZero || lastOdd));
 
     std::string kept = digits.substr(0, k);
     int point = pointPos;

@@ -18,8 +18,8 @@ public:
         (void)arrowHeadLength;
         (void)arrowHeadAngle;
     }
-    static void DrawArrow(engine::Vec3 pos, engine::Vec3 direction, engine::Color color,
-                          float arrowHeadLength = 0.25f, float arrowHeadAngle = 20) {
+    static void DrawArrow(engine::Vec3 pos, engine::Vec3 direction, engine::Color color, float arrowHeadLength = 0.25f,
+                          float arrowHeadAngle = 20) {
         (void)pos;
         (void)direction;
         (void)color;

@@ -112,8 +112,7 @@ IPStringParser::Reading IPStringParser::Read(std::string_view endpointstring, in
         reading.port = defaultport;
     }
     // Checked before any lookup, which would only be thrown away.
-    if (reading.port == -1)
-        throw std::invalid_argument("No port specified: '" + std::string(endpointstring) + "'");
+    if (reading.port == -1) throw std::invalid_argument("No port specified: '" + std::string(endpointstring) + "'");
     return reading;
 }
 

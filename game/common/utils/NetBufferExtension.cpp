@@ -27,7 +27,8 @@ void NetBufferExtension::WriteInt16(std::span<std::uint8_t> buffer, int& offset,
 void NetBufferExtension::WriteInt32(std::span<std::uint8_t> buffer, int& offset, std::int32_t value) {
     std::size_t at = Checked(buffer.size(), offset, 4);
     const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) buffer[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        buffer[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (24 - 8 * i));
     offset += 4;
 }
 
@@ -52,8 +53,7 @@ std::uint8_t NetBufferExtension::ReadByte(std::span<const std::uint8_t> buffer, 
     return buffer[at];
 }
 
-std::vector<std::uint8_t> NetBufferExtension::ReadBytes(std::span<const std::uint8_t> buffer, int& offset,
-                                                        int length) {
+std::vector<std::uint8_t> NetBufferExtension::ReadBytes(std::span<const std::uint8_t> buffer, int& offset, int length) {
     std::size_t at = Checked(buffer.size(), offset, length);
     std::vector<std::uint8_t> bytes(buffer.begin() + static_cast<std::ptrdiff_t>(at),
                                     buffer.begin() + static_cast<std::ptrdiff_t>(at) + length);

@@ -19,7 +19,7 @@ constexpr double roundLimit = 1e16;
 
 double RoundToEven(double x) {
     double down = std::floor(x);
-    double fraction = x - down;  // exact for doubles
+    double fraction = x - down; // exact for doubles
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(down, 2.0) != 0.0)) return down + 1.0;
     return down;
 }
@@ -78,7 +78,8 @@ bool NumberUtils::CanAfford(double cash, double price) {
 }
 
 std::string NumberUtils::ToKMG(double data, int decimalPlaces) {
-    if (decimalPlaces < 0 || decimalPlaces > 15) throw std::out_of_range("ToKMG decimalPlaces must be between 0 and 15");
+    if (decimalPlaces < 0 || decimalPlaces > 15)
+        throw std::out_of_range("ToKMG decimalPlaces must be between 0 and 15");
     if (!std::isfinite(data)) return NonFiniteText(data);
 
     double a = std::fabs(data);

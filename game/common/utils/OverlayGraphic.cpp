@@ -28,7 +28,8 @@ void OverlayGraphic::AddDrawItems(const engine::Affine2D&, std::vector<engine::D
     for (const DebugOverlay::Item& item : source->Items()) {
         engine::Vec2 topLeft = viewport.ScreenToCanvas({item.rect.x, item.rect.y});
         engine::DrawItem d;
-        d.rect = {{topLeft.x, topLeft.y - item.rect.height / scale}, {item.rect.width / scale, item.rect.height / scale}};
+        d.rect = {{topLeft.x, topLeft.y - item.rect.height / scale},
+                  {item.rect.width / scale, item.rect.height / scale}};
         d.color = engine::Multiply(item.color, drawn);
         if (item.kind == DebugOverlay::Item::Kind::Text) {
             d.kind = engine::DrawItem::Kind::Text;

@@ -76,7 +76,8 @@ std::string StringUtils::ToText(const T& value) {
     } else if constexpr (requires { value.ToString(); }) {
         return std::string(value.ToString());
     } else {
-        static_assert(requires(std::ostream& out) { out << value; }, "ToText needs a value with a text form");
+        static_assert(
+            requires(std::ostream & out) { out << value; }, "ToText needs a value with a text form");
         std::ostringstream out;
         out << value;
         return out.str();

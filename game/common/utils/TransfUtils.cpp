@@ -67,8 +67,7 @@ float TransfUtils::AngleDistance(float from, float to) { return std::fabs(Wrappe
 
 float TransfUtils::DegreesStepRatio(float from, float to, float ratio) { return from + Wrapped(from, to) * ratio; }
 
-float TransfUtils::DegreesStepSmoothly(float from, float to, float standStep, float standDistance,
-                                       float minStepRatio) {
+float TransfUtils::DegreesStepSmoothly(float from, float to, float standStep, float standDistance, float minStepRatio) {
     float w = Wrapped(from, to);
     float d = std::fabs(w);
     if (d == 0) return from;
@@ -150,8 +149,7 @@ float TransfUtils::ToQuaterZ(float degress, bool fromCache) {
     return degress;
 }
 
-TransfUtils::QuadraticBezierCurve::QuadraticBezierCurve(Vec3 from, Vec3 to, float height)
-    : _from(from), _to(to) {
+TransfUtils::QuadraticBezierCurve::QuadraticBezierCurve(Vec3 from, Vec3 to, float height) : _from(from), _to(to) {
     Vec3 span = to - from;
     float distance = Length(span);
     _bezierPos = (from + to) * 0.5f + Vec3{0, distance * height, 0};

@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "engine/async/Awaiters.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 
 namespace KestinCommon {
 
-engine::Task<std::optional<std::vector<std::uint8_t>>> WebUtils::DownloadFromUrl(
-    std::string url, std::function<void(const engine::HttpRequest&)> onUpdate, int maxAttempts) {
+engine::Task<std::optional<std::vector<std::uint8_t>>>
+WebUtils::DownloadFromUrl(std::string url, std::function<void(const engine::HttpRequest&)> onUpdate, int maxAttempts) {
     for (int attempt = 1;; ++attempt) {
         engine::Engine* engine = engine::Engine::Current();
         if (!engine) throw std::logic_error("DownloadFromUrl needs a running engine");

@@ -28,8 +28,9 @@ public:
     // nothing; 0 retries for as long as the routine lives. Dropping the
     // routine (with its owner, say) cancels the request in flight.
     // Needs a running engine (std::logic_error otherwise).
-    static engine::Task<std::optional<std::vector<std::uint8_t>>> DownloadFromUrl(
-        std::string url, std::function<void(const engine::HttpRequest&)> onUpdate = nullptr, int maxAttempts = 0);
+    static engine::Task<std::optional<std::vector<std::uint8_t>>>
+    DownloadFromUrl(std::string url, std::function<void(const engine::HttpRequest&)> onUpdate = nullptr,
+                    int maxAttempts = 0);
 };
 
 } // namespace KestinCommon

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "AssetTestSupport.h"
 #include "engine/assets/AssetStore.h"
+#include "engine/assets/TextAssets.h"
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
-#include "AssetTestSupport.h"
-#include "engine/assets/TextAssets.h"
+#include "engine/runtime/Engine.h"
 #include "support/TestWorld.h"
 
 #include <sys/stat.h>
@@ -96,13 +96,13 @@ TEST_F(AssetStoreTest, MissingOrEscapingPathsGiveNullQuietly) {
     const std::vector<std::string> paths{
         "nothing",
         "templates/nothing",
-        "templates",        // a folder
-        "GameConfig.json",  // paths come without the extension
+        "templates",       // a folder
+        "GameConfig.json", // paths come without the extension
         "",
         "../outside",
         "templates/../../outside",
         "..",
-        StoreRoot() + "/GameConfig",  // absolute
+        StoreRoot() + "/GameConfig", // absolute
         "templates\\TipWindow",
     };
     for (const auto& path : paths) {

@@ -2,9 +2,9 @@
 
 #include <typeindex>
 
+#include "AssetTestSupport.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/scene/Scene.h"
-#include "AssetTestSupport.h"
 
 using namespace engine;
 using assettest::Label;

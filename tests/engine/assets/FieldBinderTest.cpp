@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "AssetTestSupport.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/MainThreadQueue.h"
-#include "AssetTestSupport.h"
 
 using namespace engine;
 using assettest::Mood;
@@ -120,32 +120,29 @@ TEST_P(FieldBinderErrors, RecordTheFieldAndKeepItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, FieldBinderErrors,
-    ::testing::Values(BadValue{R"({"b": 1})", "b", "expected a boolean, got a number"},
-                      BadValue{R"({"i": "7"})", "i", "expected an integer, got a string"},
-                      BadValue{R"({"i": 1.5})", "i", "expected an integer, got 1.5"},
-                      BadValue{R"({"i": 3000000000})", "i", "out of range"},
-                      BadValue{R"({"u8": 256})", "u8", "256 is out of range for uint8"},
-                      BadValue{R"({"u8": -1})", "u8", "out of range"},
-                      BadValue{R"({"f": 1e39})", "f", "out of range for float"},
-                      BadValue{R"({"s": 5})", "s", "expected a string"},
-                      BadValue{R"({"mood": "furious"})", "mood",
-                               "unknown value \"furious\" (one of: calm, angry, sleepy)"},
-                      BadValue{R"({"mood": true})", "mood", "expected a name or a number"},
-                      BadValue{R"({"c": "#12345"})", "c", "expected a colour"},
-                      BadValue{R"({"c": "ff0000"})", "c", "expected a colour"},
-                      BadValue{R"({"c": "#gg0000"})", "c", "not a hex colour"},
-                      BadValue{R"({"c": [255, 0, 0]})", "c", "0 to 1"},
-                      BadValue{R"({"c": [1, 0]})", "c", "expected a colour"},
-                      BadValue{R"({"v2": [1]})", "v2", "expected [x, y]"},
-                      BadValue{R"({"v3": [1, 2, 3, 4]})", "v3", "expected [x, y] or [x, y, z]"},
-                      BadValue{R"({"v3": [1, "2"]})", "v3", "expected [x, y] or [x, y, z]"},
-                      BadValue{R"({"list": [1, "two"]})", "list[1]", "expected an integer"},
-                      BadValue{R"({"list": 3})", "list", "expected an array"},
-                      BadValue{R"({"reward": {"coins": "many"}})", "reward.coins", "expected an integer"},
-                      BadValue{R"({"reward": 3})", "reward", "expected an object"},
-                      BadValue{R"({"objects": [5]})", "objects[0]", "expected an object path"},
-                      BadValue{R"({"objects": ["../up"]})", "objects[0]", "leaves the template"},
-                      BadValue{R"({"text": "notes"})", "text", "no asset store"}));
+    ::testing::Values(
+        BadValue{R"({"b": 1})", "b", "expected a boolean, got a number"},
+        BadValue{R"({"i": "7"})", "i", "expected an integer, got a string"},
+        BadValue{R"({"i": 1.5})", "i", "expected an integer, got 1.5"},
+        BadValue{R"({"i": 3000000000})", "i", "out of range"},
+        BadValue{R"({"u8": 256})", "u8", "256 is out of range for uint8"},
+        BadValue{R"({"u8": -1})", "u8", "out of range"}, BadValue{R"({"f": 1e39})", "f", "out of range for float"},
+        BadValue{R"({"s": 5})", "s", "expected a string"},
+        BadValue{R"({"mood": "furious"})", "mood", "unknown value \"furious\" (one of: calm, angry, sleepy)"},
+        BadValue{R"({"mood": true})", "mood", "expected a name or a number"},
+        BadValue{R"({"c": "#12345"})", "c", "expected a colour"},
+        BadValue{R"({"c": "ff0000"})", "c", "expected a colour"},
+        BadValue{R"({"c": "#gg0000"})", "c", "not a hex colour"}, BadValue{R"({"c": [255, 0, 0]})", "c", "0 to 1"},
+        BadValue{R"({"c": [1, 0]})", "c", "expected a colour"}, BadValue{R"({"v2": [1]})", "v2", "expected [x, y]"},
+        BadValue{R"({"v3": [1, 2, 3, 4]})", "v3", "expected [x, y] or [x, y, z]"},
+        BadValue{R"({"v3": [1, "2"]})", "v3", "expected [x, y] or [x, y, z]"},
+        BadValue{R"({"list": [1, "two"]})", "list[1]", "expected an integer"},
+        BadValue{R"({"list": 3})", "list", "expected an array"},
+        BadValue{R"({"reward": {"coins": "many"}})", "reward.coins", "expected an integer"},
+        BadValue{R"({"reward": 3})", "reward", "expected an object"},
+        BadValue{R"({"objects": [5]})", "objects[0]", "expected an object path"},
+        BadValue{R"({"objects": ["../up"]})", "objects[0]", "leaves the template"},
+        BadValue{R"({"text": "notes"})", "text", "no asset store"}));
 
 TEST(FieldBinder, AssetsAreLoadedThroughTheStore) {
     MainThreadQueue queue;

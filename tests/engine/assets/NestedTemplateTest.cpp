@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "AssetTestSupport.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
-#include "engine/scene/Scene.h"
-#include "AssetTestSupport.h"
 #include "engine/json/RecordJson.h"
+#include "engine/scene/Scene.h"
 #include "support/TestWorld.h"
 
 #include <filesystem>
@@ -96,14 +96,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "template", "missing template \"templates/Nope\""},
         BrokenInclude{"NotAPath", R"({"name": "Outer", "children": [{"name": "x", "template": 3}]})", "template",
                       "expected an asset path"},
-        BrokenInclude{"WithChildren",
-                      R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Badge", "children": []}]})",
-                      "children", "not allowed"},
+        BrokenInclude{
+            "WithChildren",
+            R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Badge", "children": []}]})",
+            "children", "not allowed"},
         BrokenInclude{"UnknownKey",
                       R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Badge", "colour": 1}]})",
                       "colour", "unknown key"},
-        BrokenInclude{"IncludesItself", R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Loop"}]})",
-                      "template", "nest more than"}),
+        BrokenInclude{"IncludesItself",
+                      R"({"name": "Outer", "children": [{"name": "x", "template": "templates/Loop"}]})", "template",
+                      "nest more than"}),
     [](const ::testing::TestParamInfo<BrokenInclude>& paramInfo) { return std::string(paramInfo.param.what); });
 
 } // namespace

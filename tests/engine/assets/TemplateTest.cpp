@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "AssetTestSupport.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
-#include "AssetTestSupport.h"
 
 using namespace engine;
 using assettest::Label;
@@ -213,32 +213,29 @@ INSTANTIATE_TEST_SUITE_P(
                            "children": [{"name": "bg"}]})",
                        "Broken", "Probe", "label", "object \"bg\" has no Label component"},
         BrokenTemplate{"ReferenceInAList",
-                       R"({"name": "Broken", "components": [{"type": "Probe", "items": [".", "gone"]}]})",
-                       "Broken", "Probe", "items[1]", "no object \"gone\""},
-        BrokenTemplate{"MissingAsset",
-                       R"({"name": "Broken", "components": [{"type": "Probe", "notes": "nowhere"}]})",
+                       R"({"name": "Broken", "components": [{"type": "Probe", "items": [".", "gone"]}]})", "Broken",
+                       "Probe", "items[1]", "no object \"gone\""},
+        BrokenTemplate{"MissingAsset", R"({"name": "Broken", "components": [{"type": "Probe", "notes": "nowhere"}]})",
                        "Broken", "Probe", "notes", "missing asset \"nowhere\""},
         BrokenTemplate{"UnknownObjectKey",
                        R"({"name": "Broken", "components": [{"type": "Probe"}],
                            "children": [{"name": "bg", "colour": "#fff"}]})",
                        "Broken/bg", "", "colour", "unknown key"},
         BrokenTemplate{"WrongObjectKeyType",
-                       R"({"name": "Broken", "components": [{"type": "Probe"}], "position": "here"})",
-                       "Broken", "", "position", "expected [x, y] or [x, y, z], got a string"},
+                       R"({"name": "Broken", "components": [{"type": "Probe"}], "position": "here"})", "Broken", "",
+                       "position", "expected [x, y] or [x, y, z], got a string"},
         BrokenTemplate{"UnknownRectKey",
-                       R"({"name": "Broken", "components": [{"type": "Probe"}], "rect": {"pivt": [0, 0]}})",
-                       "Broken", "", "rect.pivt", "unknown key"},
+                       R"({"name": "Broken", "components": [{"type": "Probe"}], "rect": {"pivt": [0, 0]}})", "Broken",
+                       "", "rect.pivt", "unknown key"},
         BrokenTemplate{"ChildWithoutName",
                        R"({"name": "Broken", "components": [{"type": "Probe"}], "children": [{"active": true}]})",
                        "Broken", "", "children[0]", "missing \"name\""},
         BrokenTemplate{"ComponentWithoutType",
-                       R"({"name": "Broken", "components": [{"type": "Probe"}, {"text": "x"}]})",
-                       "Broken", "", "components[1]", "\"type\""},
-        BrokenTemplate{"ComponentsNotAList",
-                       R"({"name": "Broken", "components": {"type": "Probe"}})",
-                       "Broken", "", "components", "expected an array, got an object"},
-        BrokenTemplate{"RootWithoutName", R"({"components": [{"type": "Probe"}]})", "", "", "",
-                       "missing \"name\""},
+                       R"({"name": "Broken", "components": [{"type": "Probe"}, {"text": "x"}]})", "Broken", "",
+                       "components[1]", "\"type\""},
+        BrokenTemplate{"ComponentsNotAList", R"({"name": "Broken", "components": {"type": "Probe"}})", "Broken", "",
+                       "components", "expected an array, got an object"},
+        BrokenTemplate{"RootWithoutName", R"({"components": [{"type": "Probe"}]})", "", "", "", "missing \"name\""},
         BrokenTemplate{"RootNotAnObject", R"([1, 2])", "", "", "", "expected an object, got an array"}),
     [](const ::testing::TestParamInfo<BrokenTemplate>& paramInfo) { return std::string(paramInfo.param.what); });
 

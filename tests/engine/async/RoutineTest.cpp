@@ -37,7 +37,7 @@ protected:
         Log::SetEchoToStderr(true);
     }
 
-    template<class Update = void (*)()>
+    template <class Update = void (*)()>
     void Frame(Update update = [] {}) {
         ++frame;
         gameTime += kStep * timeScale;
@@ -74,8 +74,8 @@ struct TimedCase {
     const char* name;
     detail::TimedAwaiter wait;
     double timeScale;
-    int startAfter;          // frames run before the routine starts
-    std::uint64_t expected;  // frames after the start; 0 = never
+    int startAfter;         // frames run before the routine starts
+    std::uint64_t expected; // frames after the start; 0 = never
 };
 
 TEST_F(RoutineTest, TimedWaitsResumeOnTheExpectedFrame) {
@@ -343,7 +343,10 @@ TEST_F(RoutineTest, ExceptionEscapingARootIsLoggedAndEndsOnlyThatRoutine) {
         }
     };
     auto failing = []() -> Task<> { co_await FailLater("tree fell over"); };
-    auto failingAtStart = []() -> Task<> { throw std::runtime_error("failed at start"); co_return; };
+    auto failingAtStart = []() -> Task<> {
+        throw std::runtime_error("failed at start");
+        co_return;
+    };
     auto unknown = []() -> Task<> {
         co_await NextFrame();
         throw 42;
@@ -361,7 +364,8 @@ TEST_F(RoutineTest, ExceptionEscapingARootIsLoggedAndEndsOnlyThatRoutine) {
     Frames(3);
     EXPECT_EQ(CountLogs(LogKind::Exception), 3u);
     bool sawTreeFell = false;
-    for (const auto& m : logs) sawTreeFell |= m.kind == LogKind::Exception && m.text.find("tree fell over") != std::string::npos;
+    for (const auto& m : logs)
+        sawTreeFell |= m.kind == LogKind::Exception && m.text.find("tree fell over") != std::string::npos;
     EXPECT_TRUE(sawTreeFell);
     EXPECT_FALSE(bad.IsRunning());
     EXPECT_FALSE(odd.IsRunning());
@@ -531,7 +535,7 @@ TEST_F(RoutineTest, StartingFromInsideARoutineRunsItRightAway) {
     EXPECT_EQ(scheduler.Count(), 2u);
     Frame();
     EXPECT_EQ(out, (std::vector<std::string>{"outer before", "inner start", "outer after", "outer resumed 2",
-                                              "inner resumed 2"}));
+                                             "inner resumed 2"}));
     EXPECT_EQ(scheduler.Count(), 0u);
 }
 

@@ -47,7 +47,7 @@ std::string Fmt(std::uint32_t tag, int channels, std::uint32_t rate, int width, 
         Put16(f, 22);
         Put16(f, bits);
         Put32(f, 0);
-        Put16(f, tag);  // the sub-format GUID starts with the format tag
+        Put16(f, tag); // the sub-format GUID starts with the format tag
         f += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     return f;
@@ -85,23 +85,43 @@ TEST(WavDecoding, EverySampleFormatBecomes16BitFrames) {
     };
     const std::string s16 = std::string("\x00\x80\xFF\x7F\x34\x12", 6);
     const Case cases[] = {
-        {"8-bit unsigned", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 1, 8)) + Chunk("data", std::string("\x00\x80\xFF", 3))), 1,
+        {"8-bit unsigned",
+         Riff(Chunk("fmt ", Fmt(1, 1, 8000, 1, 8)) + Chunk("data", std::string("\x00\x80\xFF", 3))),
+         1,
          {-32768, 0, 32512}},
         {"16-bit", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + Chunk("data", s16)), 1, {-32768, 32767, 0x1234}},
-        {"24-bit keeps the top bytes", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 3, 24)) + Chunk("data", std::string("\xFF\x00\x80\x01\x34\x12", 6))), 1,
+        {"24-bit keeps the top bytes",
+         Riff(Chunk("fmt ", Fmt(1, 1, 8000, 3, 24)) + Chunk("data", std::string("\xFF\x00\x80\x01\x34\x12", 6))),
+         1,
          {-32768, 0x1234}},
-        {"32-bit integer", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 4, 32)) + Chunk("data", std::string("\x00\x00\xFF\x7F", 4))), 1, {32767}},
-        {"24 valid bits in 32-bit containers", Riff(Chunk("fmt ", Fmt(1, 1, 8000, 4, 24, true)) + Chunk("data", std::string("\x00\x00\x00\xC0", 4))), 1,
+        {"32-bit integer",
+         Riff(Chunk("fmt ", Fmt(1, 1, 8000, 4, 32)) + Chunk("data", std::string("\x00\x00\xFF\x7F", 4))),
+         1,
+         {32767}},
+        {"24 valid bits in 32-bit containers",
+         Riff(Chunk("fmt ", Fmt(1, 1, 8000, 4, 24, true)) + Chunk("data", std::string("\x00\x00\x00\xC0", 4))),
+         1,
          {-16384}},
-        {"float, clamped", Riff(Chunk("fmt ", Fmt(3, 1, 8000, 4, 32)) + Chunk("data", Floats({1.0f, -1.0f, 0.5f, 2.0f, -3.0f}))), 1,
+        {"float, clamped",
+         Riff(Chunk("fmt ", Fmt(3, 1, 8000, 4, 32)) + Chunk("data", Floats({1.0f, -1.0f, 0.5f, 2.0f, -3.0f}))),
+         1,
          {32767, -32767, 16384, 32767, -32767}},
-        {"double", Riff(Chunk("fmt ", Fmt(3, 1, 8000, 8, 64)) + Chunk("data", Doubles({-0.5, 0.25}))), 1, {-16384, 8192}},
-        {"extensible stereo", Riff(Chunk("fmt ", Fmt(1, 2, 8000, 2, 16, true)) + Chunk("data", s16.substr(0, 4))), 2, {-32768, 32767}},
+        {"double",
+         Riff(Chunk("fmt ", Fmt(3, 1, 8000, 8, 64)) + Chunk("data", Doubles({-0.5, 0.25}))),
+         1,
+         {-16384, 8192}},
+        {"extensible stereo",
+         Riff(Chunk("fmt ", Fmt(1, 2, 8000, 2, 16, true)) + Chunk("data", s16.substr(0, 4))),
+         2,
+         {-32768, 32767}},
         {"other chunks first, odd sizes padded",
-         Riff(Chunk("LIST", "abc") + Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + Chunk("junk", "x") + Chunk("data", s16)), 1,
+         Riff(Chunk("LIST", "abc") + Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + Chunk("junk", "x") + Chunk("data", s16)),
+         1,
          {-32768, 32767, 0x1234}},
         {"a cut data chunk keeps its whole frames",
-         Riff(Chunk("fmt ", Fmt(1, 2, 8000, 2, 16))) + "data" + std::string("\xE8\x03\x00\x00", 4) + s16, 2, {-32768, 32767}},
+         Riff(Chunk("fmt ", Fmt(1, 2, 8000, 2, 16))) + "data" + std::string("\xE8\x03\x00\x00", 4) + s16,
+         2,
+         {-32768, 32767}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +199,8 @@ TEST(AudioClipLoader, LoadsWavAndOggByPathAndByAddress) {
     EXPECT_GT(*std::max_element(samples.begin(), samples.end()), 8000) << "the Vorbis stream is decoded, not silence";
 
     EXPECT_EQ(assets.Load<engine::AudioClip>("no-such-sound"), nullptr);
-    for (const auto& m : world.logged) EXPECT_EQ(m.kind, engine::LogKind::Log) << "a missing sound is not an error: " << m.text;
+    for (const auto& m : world.logged)
+        EXPECT_EQ(m.kind, engine::LogKind::Log) << "a missing sound is not an error: " << m.text;
     EXPECT_EQ(assets.Load<engine::AudioClip>("broken"), nullptr);
     EXPECT_TRUE(world.Logged("broken.wav", engine::LogKind::Error));
 

@@ -10,11 +10,11 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/runtime/Engine.h"
+#include "engine/audio/AudioTestSupport.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
-#include "engine/audio/AudioTestSupport.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_F(AudioSourceTest, AClipPlaysForItsLengthInFramesWhetherAssignedOrOnTop) {
         const char* name;
         double seconds;
         bool oneShot;
-        int frames;  // until it no longer plays
+        int frames; // until it no longer plays
     };
     const Case cases[] = {
         {"1 s assigned", 1.0, false, 60},
@@ -241,7 +241,7 @@ TEST_F(AudioSourceTest, SourcesOutlivingTheirBackendStaySafe) {
     source->Pause();
     source->SetVolume(0.3f);
     source->Stop();
-    source->Play();  // through the silent fallback now
+    source->Play(); // through the silent fallback now
     EXPECT_TRUE(source->IsPlaying());
 }
 

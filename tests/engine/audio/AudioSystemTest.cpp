@@ -13,11 +13,11 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/AudioTestSupport.h"
+#include "engine/core/Log.h"
 #include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/runtime/Engine.h"
-#include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
-#include "engine/audio/AudioTestSupport.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST_F(AudioSystemTest, TheDummyDeviceMixesWhatSourcesPlay) {
     source->SetLoop(true);
     source->SetVolume(0.5f);
     source->Play();
-    source->PlayOneShot(tone);  // an Ogg stream, decoded by the mixer
+    source->PlayOneShot(tone); // an Ogg stream, decoded by the mixer
     EXPECT_EQ(PlayingChannels(), 2);
     // The first voice takes the first channel.
     EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
@@ -140,7 +140,7 @@ TEST_F(AudioSystemTest, ShuttingDownSilencesAtOnceAndFreesTheDeviceWhenDestroyed
     source->Play();
 
     audio->BeginShutdown();
-    audio->BeginShutdown();  // twice is once
+    audio->BeginShutdown(); // twice is once
     auto& backend = audio->Backend();
     EXPECT_EQ(backend.Start(beep, false, 1), 0u) << "nothing new starts";
     source->SetVolume(0.2f);
@@ -148,7 +148,7 @@ TEST_F(AudioSystemTest, ShuttingDownSilencesAtOnceAndFreesTheDeviceWhenDestroyed
     source->Stop();
     engine::AudioListener::SetVolume(0.5f);
     engine::AudioListener::SetVolume(1);
-    world.reset();  // the scene's sources go while the device may still be closing
+    world.reset(); // the scene's sources go while the device may still be closing
     audio.reset();
 
     std::string error;

@@ -14,7 +14,7 @@ namespace {
 struct Stats {
     double peak = 0;
     double rmsDb = 0;
-    double meanStep = 0;  // mean |x[i+1] - x[i]|
+    double meanStep = 0; // mean |x[i+1] - x[i]|
     double first = 0, last = 0;
 };
 

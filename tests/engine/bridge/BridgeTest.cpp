@@ -8,8 +8,8 @@
 
 #include "engine/bridge/Bridge.h"
 #include "engine/bridge/PluginClass.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -19,8 +19,8 @@ class EchoPlugin : public engine::PluginClass {
 public:
     EchoPlugin() {
         Define<void(std::string)>("onEvent", [this](const std::string& name) { seen.push_back("1:" + name); });
-        Define<void(std::string, std::string)>("onEvent",
-                                               [this](const std::string& n, const std::string& v) { seen.push_back("2:" + n + "=" + v); });
+        Define<void(std::string, std::string)>(
+            "onEvent", [this](const std::string& n, const std::string& v) { seen.push_back("2:" + n + "=" + v); });
         Define<bool(std::string)>("isReady", [](const std::string& entry) { return entry == "zavrel"; });
         Define<int(int, int)>("add", [](int a, int b) { return a + b; });
         Define<std::string(bool)>("name", [](bool upper) { return std::string(upper ? "ECHO" : "echo"); });
@@ -89,12 +89,12 @@ TEST_F(BridgeTest, MismatchedCallsFailWithTheMissingSignature) {
         std::string text;
     };
     std::vector<Case> cases = {
-        {"unknown class", [] { Bridge::CallStatic("org.zavrel.Nope", "onEvent", "x"); }, BridgeError::Kind::ClassNotFound,
-         "no plug-in class org.zavrel.Nope"},
-        {"unknown method", [] { Bridge::CallStatic("org.zavrel.Echo", "onEvnt", "x"); }, BridgeError::Kind::NoSuchMethod,
-         "org.zavrel.Echo.onEvnt(Ljava/lang/String;)V"},
-        {"int for a String", [] { Bridge::CallStatic("org.zavrel.Echo", "onEvent", 1); }, BridgeError::Kind::NoSuchMethod,
-         "onEvent(I)V"},
+        {"unknown class", [] { Bridge::CallStatic("org.zavrel.Nope", "onEvent", "x"); },
+         BridgeError::Kind::ClassNotFound, "no plug-in class org.zavrel.Nope"},
+        {"unknown method", [] { Bridge::CallStatic("org.zavrel.Echo", "onEvnt", "x"); },
+         BridgeError::Kind::NoSuchMethod, "org.zavrel.Echo.onEvnt(Ljava/lang/String;)V"},
+        {"int for a String", [] { Bridge::CallStatic("org.zavrel.Echo", "onEvent", 1); },
+         BridgeError::Kind::NoSuchMethod, "onEvent(I)V"},
         {"three arguments", [] { Bridge::CallStatic("org.zavrel.Echo", "onEvent", "a", "b", "c"); },
          BridgeError::Kind::NoSuchMethod, "onEvent(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"},
         {"wrong result", [] { (void)Bridge::CallStatic<int>("org.zavrel.Echo", "isReady", "zavrel"); },
@@ -154,7 +154,8 @@ TEST_F(BridgeTest, RegistrationsEndWithTheirEngine) {
     late.join();
 
     world = std::make_unique<engine::Engine>();
-    EXPECT_THROW(Bridge::CallStatic("org.zavrel.Echo", "onEvent", "x"), BridgeError) << "a new engine starts with no plug-ins";
+    EXPECT_THROW(Bridge::CallStatic("org.zavrel.Echo", "onEvent", "x"), BridgeError)
+        << "a new engine starts with no plug-ins";
 }
 
 TEST_F(BridgeTest, CallsFromManyThreadsWhileTheMainThreadReRegisters) {

@@ -148,7 +148,8 @@ TEST_F(LogTest, LinesFromManyThreadsReachTheFileAndListenersWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 50; ++i) engine::Log::Error("thread " + std::to_string(t) + " line " + std::to_string(i));
+            for (int i = 0; i < 50; ++i)
+                engine::Log::Error("thread " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& t : threads) t.join();
     engine::Log::RemoveListener(id);
@@ -204,7 +205,7 @@ TEST(EventTest, AHandlerMayEndItselfAndCapturesGoWhenDisconnected) {
         engine::Event<> event;
         connection = event.Connect([&connection, captured] {
             connection.Disconnect();
-            ++*captured;  // still alive for the rest of its own call
+            ++*captured; // still alive for the rest of its own call
         });
         captured.reset();
         event.Invoke();

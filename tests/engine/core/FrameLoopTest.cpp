@@ -36,10 +36,9 @@ TEST(FrameLoop, StepsRunInTheDocumentedOrder) {
     journal.Clear();
 
     engine.Step(1.0 / 60);
-    std::vector<std::string> expected{"input",         "queue",    "doomed:Start",    "r:Start",
-                                      "doomed:Update", "r:Update", "routine",         "tweens",
-                                      "doomed:LateUpdate", "r:LateUpdate", "layout", "draw",
-                                      "doomed:OnDisable", "doomed:OnDestroy"};
+    std::vector<std::string> expected{"input",    "queue",   "doomed:Start",     "r:Start",           "doomed:Update",
+                                      "r:Update", "routine", "tweens",           "doomed:LateUpdate", "r:LateUpdate",
+                                      "layout",   "draw",    "doomed:OnDisable", "doomed:OnDestroy"};
     EXPECT_EQ(journal.lines, expected);
 }
 

@@ -99,7 +99,7 @@ TEST_F(SkeletonAnimationTest, CompletionHandlersMaySwitchAnimation) {
     Frames(10);
     tap();
     Frames(5);
-    tap();  // during the tap animation: replaces it, one more handler
+    tap(); // during the tap animation: replaces it, one more handler
     Frames(14);
     EXPECT_EQ(calls, 0);
     Frames(1);
@@ -112,8 +112,8 @@ TEST_F(SkeletonAnimationTest, CompletionHandlersMaySwitchAnimation) {
 }
 
 TEST_F(SkeletonAnimationTest, SwitchingGoesBackToTheRestPose) {
-    SkeletonAnimation* skeleton =
-        Skeleton({{"sway", 1, true, "sway", 10, 1}, {"squash", 1, true, "squash", 0.3f, 1}, {"hop", 1, true, "bounce", 40, 1}});
+    SkeletonAnimation* skeleton = Skeleton(
+        {{"sway", 1, true, "sway", 10, 1}, {"squash", 1, true, "squash", 0.3f, 1}, {"hop", 1, true, "bounce", 40, 1}});
     const engine::Transform& t = skeleton->GetTransform();
     skeleton->SetAnimation(0, "sway", true);
     Frames(15);
@@ -190,8 +190,7 @@ TEST_P(SkeletonMotionTest, MovesOnlyItsChannelWithinTheAmplitude) {
 INSTANTIATE_TEST_SUITE_P(SkeletonMotions, SkeletonMotionTest,
                          ::testing::Values(MotionCase{"sway", 12, 12, 0, 0, 0},
                                            MotionCase{"squash", 0.25f, 0, 0.25f, 0, 0},
-                                           MotionCase{"bounce", 30, 0, 0, 0, 30},
-                                           MotionCase{"idle", 30, 0, 0, 0, 0},
+                                           MotionCase{"bounce", 30, 0, 0, 0, 30}, MotionCase{"idle", 30, 0, 0, 0, 0},
                                            MotionCase{"shake", 20, 0, 0, 18.3f, 9.5f}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.motion); });
 
@@ -216,8 +215,8 @@ TEST_F(SkeletonAnimationTest, UnknownNamesAndTracksWarnAndKeepTheCurrentAnimatio
 }
 
 TEST_F(SkeletonAnimationTest, QueuedAnimationsFollowTheCurrentOne) {
-    SkeletonAnimation* skeleton =
-        Skeleton({{"open", 0.5f, false, "bounce", 10, 1}, {"daiji", 1, true, "sway", 2, 1}, {"tap", 1, false, "idle", 0, 1}});
+    SkeletonAnimation* skeleton = Skeleton(
+        {{"open", 0.5f, false, "bounce", 10, 1}, {"daiji", 1, true, "sway", 2, 1}, {"tap", 1, false, "idle", 0, 1}});
     skeleton->AddAnimation(0, "open", false);
     EXPECT_EQ(skeleton->CurrentAnimationName(), "open") << "an empty track starts it at once";
     skeleton->AddAnimation(0, "daiji", true);

@@ -1,5 +1,5 @@
-#include "engine/json/EnumNames.h"
 #include "engine/json/RecordJson.h"
+#include "engine/json/EnumNames.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +103,27 @@ struct PlayerData {
     }
 };
 
-const std::vector<std::string> playerKeys = {
-    "level", "exp", "LoginLastTimeTick", "guideState", "taskIdList", "email", "ranklist",
-    "exchangeAwardsData", "exchangeCardData", "coins", "muted", "volume", "bestScore",
-    "rewards", "labels", "grid", "flags", "tier", "smallDelta", "bigCounter", "extra"};
+const std::vector<std::string> playerKeys = {"level",
+                                             "exp",
+                                             "LoginLastTimeTick",
+                                             "guideState",
+                                             "taskIdList",
+                                             "email",
+                                             "ranklist",
+                                             "exchangeAwardsData",
+                                             "exchangeCardData",
+                                             "coins",
+                                             "muted",
+                                             "volume",
+                                             "bestScore",
+                                             "rewards",
+                                             "labels",
+                                             "grid",
+                                             "flags",
+                                             "tier",
+                                             "smallDelta",
+                                             "bigCounter",
+                                             "extra"};
 
 struct NoFields {
     int level = 0;
@@ -214,8 +231,15 @@ struct Numbers {
 };
 
 TEST(RecordJson, DoublesRoundTripBitForBit) {
-    const double cases[] = {0.1, 1e300, -0.0, 1.0 / 3.0, 5e-324, -2.2250738585072014e-308,
-                            9007199254740993.0, 123456789.125, std::numeric_limits<double>::max()};
+    const double cases[] = {0.1,
+                            1e300,
+                            -0.0,
+                            1.0 / 3.0,
+                            5e-324,
+                            -2.2250738585072014e-308,
+                            9007199254740993.0,
+                            123456789.125,
+                            std::numeric_limits<double>::max()};
     for (double d : cases) {
         Numbers back{42};
         engine::FromJson(engine::ToJson(Numbers{d}), back);
@@ -329,19 +353,17 @@ TEST_P(RecordJsonBadInput, ThrowsJsonErrorNamingThePath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Text, RecordJsonBadInput,
-    testing::Values(BadInput{"", "", "line 1, column 1"},
-                    BadInput{"{", "", "line 1, column 2"},
-                    BadInput{R"({"level": 1)", "", "line 1, column 12"},
-                    BadInput{R"({"level": })", "", "column 11"},
-                    BadInput{"{\n  \"level\": 1,\n  \"exp\": 2,\n}", "", "line 4"},
-                    BadInput{R"({"level": 1} x)", "", "column"},
-                    BadInput{"{\"email\": \"a\xff\"}", "", "column"},
-                    BadInput{"[1, 2]", "", "expected an object, got an array"},
-                    BadInput{"42", "", "expected an object, got a number"},
-                    BadInput{"null", "", "expected an object, got null"},
-                    BadInput{R"("text")", "", "expected an object, got a string"}));
+INSTANTIATE_TEST_SUITE_P(Text, RecordJsonBadInput,
+                         testing::Values(BadInput{"", "", "line 1, column 1"}, BadInput{"{", "", "line 1, column 2"},
+                                         BadInput{R"({"level": 1)", "", "line 1, column 12"},
+                                         BadInput{R"({"level": })", "", "column 11"},
+                                         BadInput{"{\n  \"level\": 1,\n  \"exp\": 2,\n}", "", "line 4"},
+                                         BadInput{R"({"level": 1} x)", "", "column"},
+                                         BadInput{"{\"email\": \"a\xff\"}", "", "column"},
+                                         BadInput{"[1, 2]", "", "expected an object, got an array"},
+                                         BadInput{"42", "", "expected an object, got a number"},
+                                         BadInput{"null", "", "expected an object, got null"},
+                                         BadInput{R"("text")", "", "expected an object, got a string"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Types, RecordJsonBadInput,

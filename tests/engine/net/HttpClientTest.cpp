@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "engine/async/Awaiters.h"
-#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Engine.h"
 
 namespace {
 
@@ -26,8 +26,10 @@ public:
         server.Post("/api/feedback", record);
         server.Get("/api/feedback", record);
         server.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
-        server.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 302); });
-        server.Get("/landing", [](const httplib::Request&, httplib::Response& res) { res.set_content("landed", "text/plain"); });
+        server.Post("/moved",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/landing", 302); });
+        server.Get("/landing",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("landed", "text/plain"); });
         server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             res.set_content("late", "text/plain");
@@ -106,8 +108,11 @@ TEST(HttpClient, RequestHeadersAreSentAsGivenAndMalformedOnesRefused) {
         Send send;
     } verbs[] = {
         {"POST", "application/x-www-form-urlencoded",
-         [&](const engine::HttpRequestOptions& o) { return engine.Http().PostForm(server.Url("/api/feedback"), "{}", o); }},
-        {"GET", "", [&](const engine::HttpRequestOptions& o) { return engine.Http().Get(server.Url("/api/feedback"), o); }},
+         [&](const engine::HttpRequestOptions& o) {
+             return engine.Http().PostForm(server.Url("/api/feedback"), "{}", o);
+         }},
+        {"GET", "",
+         [&](const engine::HttpRequestOptions& o) { return engine.Http().Get(server.Url("/api/feedback"), o); }},
     };
     for (const Verb& verb : verbs) {
         SCOPED_TRACE(verb.method);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Engine.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ public:
 private:
     void Serve() {
         pollfd waiting{listener, POLLIN, 0};
-        while (!stop && ::poll(&waiting, 1, 20) <= 0) {
-        }
+        while (!stop && ::poll(&waiting, 1, 20) <= 0) {}
         if (stop) return;
         int client = ::accept(listener, nullptr, nullptr);
         char buffer[4096];
@@ -67,8 +66,7 @@ private:
         if (mode == Mode::EndlessBody) {
             Send(client, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
             const std::string chunk(16 * 1024, 'x');
-            while (!stop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
-            }
+            while (!stop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {}
         }
         while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::close(client);
@@ -90,7 +88,7 @@ TEST(HttpLimits, StallsAndFloodsEndTheRequestWithAnError) {
     struct Case {
         BadServer::Mode mode;
         const char* name;
-        const char* error;  // null: either timeout
+        const char* error; // null: either timeout
     };
     for (Case c : {Case{BadServer::Mode::StallAtConnect, "stall at connect", "onnect"},
                    Case{BadServer::Mode::StallAtHeaders, "stall at the headers", nullptr},

@@ -9,7 +9,7 @@ namespace {
 TEST(Url, HostAndLoopbackAsTheClientReadsThem) {
     struct Case {
         const char* text;
-        const char* host;  // null: not an http(s) address
+        const char* host; // null: not an http(s) address
         bool loopback;
     } cases[] = {
         {"http://127.0.0.1:8765/api/feedback", "127.0.0.1", true},

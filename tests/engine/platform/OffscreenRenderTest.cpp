@@ -58,23 +58,45 @@ TEST_F(Offscreen, FillsCoverTheirShare) {
     };
     // A 200 x 200 quad centred on the canvas: x and y run from -100 to 100.
     const std::vector<Case> cases{
-        {"simple ignores the amount", {false, FillMethod::Horizontal, 0, 0.1f, true}, {{-99.5f, 0}, {99.5f, 0}}, {{100.5f, 0}}},
-        {"half from the left", fill(FillMethod::Horizontal, 0, 0.5f), {{-0.5f, 0}, {-99.5f, 99.5f}}, {{0.5f, 0}, {99.5f, -99.5f}}},
-        {"quarter from the right", fill(FillMethod::Horizontal, 1, 0.25f), {{50.5f, 0}, {99.5f, 0}}, {{49.5f, 0}, {-50, 0}}},
-        {"three quarters from the bottom", fill(FillMethod::Vertical, 0, 0.75f), {{0, 49.5f}, {0, -99.5f}}, {{0, 50.5f}}},
+        {"simple ignores the amount",
+         {false, FillMethod::Horizontal, 0, 0.1f, true},
+         {{-99.5f, 0}, {99.5f, 0}},
+         {{100.5f, 0}}},
+        {"half from the left",
+         fill(FillMethod::Horizontal, 0, 0.5f),
+         {{-0.5f, 0}, {-99.5f, 99.5f}},
+         {{0.5f, 0}, {99.5f, -99.5f}}},
+        {"quarter from the right",
+         fill(FillMethod::Horizontal, 1, 0.25f),
+         {{50.5f, 0}, {99.5f, 0}},
+         {{49.5f, 0}, {-50, 0}}},
+        {"three quarters from the bottom",
+         fill(FillMethod::Vertical, 0, 0.75f),
+         {{0, 49.5f}, {0, -99.5f}},
+         {{0, 50.5f}}},
         {"half from the top", fill(FillMethod::Vertical, 1, 0.5f), {{0, 0.5f}, {0, 99.5f}}, {{0, -0.5f}}},
         {"more than full stays in the rectangle", fill(FillMethod::Horizontal, 0, 1.7f), {{99.5f, 0}}, {{100.5f, 0}}},
         {"nothing at zero", fill(FillMethod::Vertical, 0, 0), {}, {{0, 0}, {0, -99.5f}}},
-        {"radial quarter from the bottom, clockwise", fill(FillMethod::Radial360, 0, 0.25f),
-         {{-50, -50}, {-95, -5}, {-5, -95}}, {{50, -50}, {-50, 50}, {50, 50}, {-95, 5}, {5, -95}}},
-        {"radial quarter from the bottom, counter-clockwise", fill(FillMethod::Radial360, 0, 0.25f, false),
-         {{50, -50}, {95, -5}}, {{-50, -50}, {50, 50}, {-50, 50}}},
-        {"radial half from the top", fill(FillMethod::Radial360, 2, 0.5f), {{50, 50}, {50, -50}, {5, 95}},
+        {"radial quarter from the bottom, clockwise",
+         fill(FillMethod::Radial360, 0, 0.25f),
+         {{-50, -50}, {-95, -5}, {-5, -95}},
+         {{50, -50}, {-50, 50}, {50, 50}, {-95, 5}, {5, -95}}},
+        {"radial quarter from the bottom, counter-clockwise",
+         fill(FillMethod::Radial360, 0, 0.25f, false),
+         {{50, -50}, {95, -5}},
+         {{-50, -50}, {50, 50}, {-50, 50}}},
+        {"radial half from the top",
+         fill(FillMethod::Radial360, 2, 0.5f),
+         {{50, 50}, {50, -50}, {5, 95}},
          {{-50, 50}, {-50, -50}, {-5, 95}}},
-        {"radial eighth from the right", fill(FillMethod::Radial360, 1, 0.125f), {{90, -20}, {95, -90}},
+        {"radial eighth from the right",
+         fill(FillMethod::Radial360, 1, 0.125f),
+         {{90, -20}, {95, -90}},
          {{90, 20}, {20, -90}, {-50, -50}}},
-        {"radial three quarters from the left", fill(FillMethod::Radial360, 3, 0.75f),
-         {{-50, 50}, {50, 50}, {50, -50}}, {{-50, -50}}},
+        {"radial three quarters from the left",
+         fill(FillMethod::Radial360, 3, 0.75f),
+         {{-50, 50}, {50, 50}, {50, -50}},
+         {{-50, -50}}},
         {"radial full", fill(FillMethod::Radial360, 0, 1), {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, {{100.5f, 0}}},
     };
     for (const Case& c : cases) {
@@ -135,8 +157,8 @@ TEST_F(Offscreen, AClippedItemShowsOnlyInsideItsClip) {
     };
     list.items.push_back(clipped(Box({50, 0}, {60, 40}, {1, 0, 0, 1})));
     list.items.push_back(clipped(Box({0, 50}, {40, 60}, {0, 0, 1, 1}, 45)));
-    list.items.push_back(Box({-100, 0}, {40, 40}, {0, 1, 0, 1}));  // no clip after clipped ones
-    list.items.push_back(clipped(Box({300, 300}, {40, 40}, {1, 1, 1, 1})));  // wholly outside
+    list.items.push_back(Box({-100, 0}, {40, 40}, {0, 1, 0, 1}));           // no clip after clipped ones
+    list.items.push_back(clipped(Box({300, 300}, {40, 40}, {1, 1, 1, 1}))); // wholly outside
     renderer.Render(list);
 
     EXPECT_TRUE(Near(At(40, 0), Red));
@@ -277,7 +299,7 @@ TEST_F(Offscreen, APictureIsDecodedOnceForAllItsUsersAndAGrowingOneKeepsNoPileOf
 TEST(OffscreenLetterbox, BarsAreBlackAndTheCanvasKeepsItsShape) {
     struct Case {
         int width, height;
-        Rgba bar;  // probe outside the canvas
+        Rgba bar; // probe outside the canvas
         int barX, barY;
         int insideX, insideY;
     };
@@ -302,7 +324,8 @@ TEST(OffscreenLetterbox, BarsAreBlackAndTheCanvasKeepsItsShape) {
         int right = static_cast<int>(topRight.x), top = static_cast<int>(topRight.y);
         EXPECT_TRUE(Near(renderer.PixelAt(right - 2, top + 1), Blue));
         EXPECT_TRUE(Near(renderer.PixelAt(right + 1, top + 1), Black));
-        EXPECT_TRUE(Near(renderer.PixelAt(right - 2, top + 1 + static_cast<int>(12 * box.Scale())), {128, 127, 0, 255}));
+        EXPECT_TRUE(
+            Near(renderer.PixelAt(right - 2, top + 1 + static_cast<int>(12 * box.Scale())), {128, 127, 0, 255}));
     }
 }
 

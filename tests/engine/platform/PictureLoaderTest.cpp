@@ -106,13 +106,13 @@ TEST_F(PictureLoading, HugeDeclaredSizesAreRefusedUpFront) {
                "><rect width=\"10\" height=\"10\" fill=\"#f00\"/></svg>";
     };
     // A PNG header claiming 100000 x 100000, with nothing after it.
-    static const unsigned char header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                           0, 0x01, 0x86, 0xa0, 0, 0x01, 0x86, 0xa0, 8, 6, 0, 0, 0};
+    static const unsigned char header[] = {0x89, 'P', 'N',  'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                           'R',  0,   0x01, 0x86, 0xa0, 0,    0x01, 0x86, 0xa0, 8, 6, 0,  0,   0};
     const std::string png(reinterpret_cast<const char*>(header), sizeof header);
-    for (const Case& c : {Case{"width and height", svg("width=\"100000\" height=\"100000\""), "huge.svg"},
-                          Case{"units", svg("width=\"5000px\" height=\"20px\""), "wide.svg"},
-                          Case{"viewBox only", svg("viewBox=\"0 0 100000 100000\""), "box.svg"},
-                          Case{"png header", png, "huge.png"}}) {
+    for (const Case& c :
+         {Case{"width and height", svg("width=\"100000\" height=\"100000\""), "huge.svg"},
+          Case{"units", svg("width=\"5000px\" height=\"20px\""), "wide.svg"},
+          Case{"viewBox only", svg("viewBox=\"0 0 100000 100000\""), "box.svg"}, Case{"png header", png, "huge.png"}}) {
         SCOPED_TRACE(c.what);
         try {
             engine::DecodePicture(c.bytes, c.path);

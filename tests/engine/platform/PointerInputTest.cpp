@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/platform/PointerSink.h"
 #include "engine/platform/Clipboard.h"
+#include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/SdlInput.h"
 
 namespace {
@@ -106,10 +106,11 @@ TEST(PointerInput, EventsReachTheSinkInCanvasUnits) {
     other.type = SDL_JOYAXISMOTION;
     EXPECT_FALSE(engine::ForwardInputEvent(other, mapping, sink));
 
-    EXPECT_EQ(sink.calls, (std::vector<std::string>{"down", "move", "up", "wheel -2", "text é",
-                                                     "key " + std::to_string(static_cast<int>(engine::Key::Backspace)),
-                                                     "key " + std::to_string(static_cast<int>(engine::Key::M)) + " repeat",
-                                                     "paste pasted@mail.com", "paste pasted@mail.com"}));
+    EXPECT_EQ(sink.calls,
+              (std::vector<std::string>{"down", "move", "up", "wheel -2", "text é",
+                                        "key " + std::to_string(static_cast<int>(engine::Key::Backspace)),
+                                        "key " + std::to_string(static_cast<int>(engine::Key::M)) + " repeat",
+                                        "paste pasted@mail.com", "paste pasted@mail.com"}));
     ASSERT_EQ(sink.points.size(), 3u);
     // The middle of the point under the pointer: half a point is a unit here.
     EXPECT_NEAR(sink.points[0].x, 1, 0.01f);
@@ -126,11 +127,21 @@ TEST(SdlKeys, MapToTheUiKeysByMeaning) {
         std::optional<engine::Key> key;
     };
     const Case cases[] = {
-        {SDLK_ESCAPE, engine::Key::Escape}, {SDLK_RETURN, engine::Key::Enter}, {SDLK_KP_ENTER, engine::Key::Enter},
-        {SDLK_BACKSPACE, engine::Key::Backspace}, {SDLK_a, engine::Key::A},    {SDLK_m, engine::Key::M},
-        {SDLK_z, engine::Key::Z},           {SDLK_F1, engine::Key::F1},        {SDLK_F11, engine::Key::F11},
-        {SDLK_F12, engine::Key::F12},       {SDLK_SPACE, engine::Key::Space},  {SDLK_LSHIFT, std::nullopt},
-        {SDLK_F13, std::nullopt},           {SDLK_AUDIOMUTE, std::nullopt},    {SDLK_0, std::nullopt},
+        {SDLK_ESCAPE, engine::Key::Escape},
+        {SDLK_RETURN, engine::Key::Enter},
+        {SDLK_KP_ENTER, engine::Key::Enter},
+        {SDLK_BACKSPACE, engine::Key::Backspace},
+        {SDLK_a, engine::Key::A},
+        {SDLK_m, engine::Key::M},
+        {SDLK_z, engine::Key::Z},
+        {SDLK_F1, engine::Key::F1},
+        {SDLK_F11, engine::Key::F11},
+        {SDLK_F12, engine::Key::F12},
+        {SDLK_SPACE, engine::Key::Space},
+        {SDLK_LSHIFT, std::nullopt},
+        {SDLK_F13, std::nullopt},
+        {SDLK_AUDIOMUTE, std::nullopt},
+        {SDLK_0, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sdl));

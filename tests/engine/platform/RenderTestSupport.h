@@ -23,8 +23,8 @@ inline engine::DrawItem Box(engine::Vec2 centre, engine::Vec2 size, engine::Colo
     return item;
 }
 
-inline engine::DrawItem Words(engine::Vec2 centre, engine::Vec2 size, std::vector<engine::TextRun> runs,
-                              float fontSize, engine::TextAlign align = engine::TextAlign::MiddleCenter) {
+inline engine::DrawItem Words(engine::Vec2 centre, engine::Vec2 size, std::vector<engine::TextRun> runs, float fontSize,
+                              engine::TextAlign align = engine::TextAlign::MiddleCenter) {
     engine::DrawItem item = Box(centre, size, engine::Color::White());
     item.kind = engine::DrawItem::Kind::Text;
     item.runs = std::move(runs);
@@ -42,9 +42,9 @@ inline engine::DrawList Scene(engine::Color clear = {0, 0, 0, 1}) {
 inline ::testing::AssertionResult Near(Rgba actual, Rgba expected, int tolerance = 2) {
     auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b))
-        return ::testing::AssertionFailure() << "got (" << int(actual.r) << ", " << int(actual.g) << ", "
-                                             << int(actual.b) << ") want (" << int(expected.r) << ", "
-                                             << int(expected.g) << ", " << int(expected.b) << ")";
+        return ::testing::AssertionFailure()
+               << "got (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ") want ("
+               << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b) << ")";
     return ::testing::AssertionSuccess();
 }
 

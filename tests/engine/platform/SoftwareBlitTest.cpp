@@ -98,8 +98,10 @@ struct Placement {
 };
 // Inside, over each edge, and cut by a clip rectangle.
 const Placement placements[] = {
-    {"inside", 20, 15, wholeClip},   {"over the left and top", -9, -7, wholeClip},
-    {"over the right and bottom", 70, 60, wholeClip}, {"clipped", 5, 3, someClip},
+    {"inside", 20, 15, wholeClip},
+    {"over the left and top", -9, -7, wholeClip},
+    {"over the right and bottom", 70, 60, wholeClip},
+    {"clipped", 5, 3, someClip},
 };
 
 TEST(SoftwareBlit, CopiesMatchTheRenderersCopy) {
@@ -193,8 +195,8 @@ TEST(SoftwareBlit, TrianglesMatchTheRenderersGeometry) {
     for (const Triangle& t : triangles) {
         for (const PixelRect& clip : {wholeClip, someClip}) {
             for (const Tint& tint : tints) {
-                SCOPED_TRACE(std::string(t.name) + (clip.w == Width ? "" : ", clipped") + ", alpha " + std::to_string(tint.a) +
-                             ", red " + std::to_string(tint.r));
+                SCOPED_TRACE(std::string(t.name) + (clip.w == Width ? "" : ", clipped") + ", alpha " +
+                             std::to_string(tint.a) + ", red " + std::to_string(tint.r));
                 SurfacePtr expected = Background();
                 {
                     Reference sdl(*expected);

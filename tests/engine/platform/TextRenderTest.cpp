@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/platform/sdl/FontCache.h"
+#include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "tests/engine/platform/RenderTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "support/Recorder.h"
 
 using engine::Engine;
@@ -43,7 +43,7 @@ TEST_F(LifecycleTest, AComponentStopsListeningWhenDestroyedWhicheverGoesFirst) {
     o->AddComponent<Listener>(event, heard);
     event.Invoke(1);
     engine.GetScene().Destroy(o);
-    event.Invoke(2);  // marked, not yet gone: still whole, still hears
+    event.Invoke(2); // marked, not yet gone: still whole, still hears
     engine.Step(dt);
     event.Invoke(3);
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
@@ -61,8 +61,8 @@ TEST_F(LifecycleTest, StepsRunInOrderAcrossFrames) {
     EXPECT_EQ(journal.lines, (Lines{"a:Awake", "a:OnEnable"}));
     engine.Step(dt);
     engine.Step(dt);
-    EXPECT_EQ(journal.lines, (Lines{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate", "a:Update",
-                                    "a:LateUpdate"}));
+    EXPECT_EQ(journal.lines,
+              (Lines{"a:Awake", "a:OnEnable", "a:Start", "a:Update", "a:LateUpdate", "a:Update", "a:LateUpdate"}));
 
     journal.Clear();
     r->GetGameObject()->SetActive(false);
@@ -206,13 +206,18 @@ TEST_P(MidFrameTest, IterationSurvivesChangesToLaterObjects) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MidFrameTest,
     ::testing::Values(
-        MidFrameCase{"Destroy", [](Engine& e, SceneObject* v) { e.GetScene().Destroy(v); },
-                     {"victim:OnDisable", "victim:OnDestroy"}, false},
-        MidFrameCase{"DestroyImmediate", [](Engine& e, SceneObject* v) { e.GetScene().DestroyImmediate(v); },
-                     {"victim:OnDisable", "victim:OnDestroy"}, false},
+        MidFrameCase{"Destroy",
+                     [](Engine& e, SceneObject* v) { e.GetScene().Destroy(v); },
+                     {"victim:OnDisable", "victim:OnDestroy"},
+                     false},
+        MidFrameCase{"DestroyImmediate",
+                     [](Engine& e, SceneObject* v) { e.GetScene().DestroyImmediate(v); },
+                     {"victim:OnDisable", "victim:OnDestroy"},
+                     false},
         MidFrameCase{"DestroyComponent",
                      [](Engine& e, SceneObject* v) { e.GetScene().Destroy(v->GetComponent<Recorder>()); },
-                     {"victim:OnDisable", "victim:OnDestroy"}, false},
+                     {"victim:OnDisable", "victim:OnDestroy"},
+                     false},
         MidFrameCase{"Deactivate", [](Engine&, SceneObject* v) { v->SetActive(false); }, {"victim:OnDisable"}, true},
         MidFrameCase{"DeactivateAndReactivate",
                      [](Engine&, SceneObject* v) {
@@ -220,10 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                          v->SetActive(true);
                      },
                      // Re-enabled updaters rejoin at the end of the list, from the next frame.
-                     {"victim:OnDisable", "victim:OnEnable", "victim:LateUpdate"}, true},
+                     {"victim:OnDisable", "victim:OnEnable", "victim:LateUpdate"},
+                     true},
         MidFrameCase{"Reparent",
                      [](Engine& e, SceneObject* v) { v->SetParent(e.GetScene().CreateObject("holder")); },
-                     {"victim:Update", "victim:LateUpdate"}, true}),
+                     {"victim:Update", "victim:LateUpdate"},
+                     true}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(LifecycleTest, DestroyCascadesAndRepeatsUntilQuiet) {

@@ -55,23 +55,23 @@ TEST_F(ScenePathTest, SceneTable) {
     };
     const Case cases[] = {
         {"UIRoot", "UIRoot"},
-        {"UIRoot/windows/MainUIWindow", "MainUIWindow"},           // inactive ones too
+        {"UIRoot/windows/MainUIWindow", "MainUIWindow"}, // inactive ones too
         {"UIRoot/windows/MainUIWindow/mainRoot/txt_currLv", "txt_currLv"},
-        {"MainUIWindow//btn_rain", "window/btn_rain"},               // leading name deep in the UI root
-        {"UIRoot//btn_rain", "scence/btn_rain"},                     // first in depth-first order
+        {"MainUIWindow//btn_rain", "window/btn_rain"}, // leading name deep in the UI root
+        {"UIRoot//btn_rain", "scence/btn_rain"},       // first in depth-first order
         {"//btn_rain", "scence/btn_rain"},
         {"UIRoot//PrizeWindow//collectNoAdBtn", "collectNoAdBtn"},
         {"windows/MainUIWindow", "MainUIWindow"},
-        {"mainRoot/txt_currLv", "txt_currLv"},                      // the first mainRoot has no such child
-        {"TipWindow", "top TipWindow"},                              // top level before the earlier deep one
+        {"mainRoot/txt_currLv", "txt_currLv"}, // the first mainRoot has no such child
+        {"TipWindow", "top TipWindow"},        // top level before the earlier deep one
         {"//TipWindow", "static TipWindow"},
-        {"TipWindow/label", "static label"},                         // no full match at the top: anywhere
-        {"QuillonCallbackManager", "QuillonCallbackManager"},        // persistent objects too
-        {"UIRoot/btn_rain", ""},                                     // "/" is a direct child only
+        {"TipWindow/label", "static label"},                  // no full match at the top: anywhere
+        {"QuillonCallbackManager", "QuillonCallbackManager"}, // persistent objects too
+        {"UIRoot/btn_rain", ""},                              // "/" is a direct child only
         {"MainUIWindow/btn_rain", ""},
         {"UIRoot//nothing", ""},
         {"Nope", ""},
-        {"txt_currLv//mainRoot", ""},                                // "//" looks below, never above
+        {"txt_currLv//mainRoot", ""}, // "//" looks below, never above
     };
     for (const Case& c : cases) {
         EXPECT_EQ(engine::FindPath(scene, c.path), At(c.expected)) << c.path;

@@ -17,9 +17,7 @@ struct EaseCase {
     double half; // value at 0.5
 };
 
-std::ostream& operator<<(std::ostream& out, const EaseCase& c) {
-    return out << engine::EnumToName(c.ease);
-}
+std::ostream& operator<<(std::ostream& out, const EaseCase& c) { return out << engine::EnumToName(c.ease); }
 
 class EaseTable : public ::testing::TestWithParam<EaseCase> {};
 
@@ -31,19 +29,21 @@ TEST_P(EaseTable, StartsAtZeroEndsAtOneAndPassesItsMidpoint) {
     EXPECT_NEAR(EvaluateEase(c.ease, 0.5), c.half, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryEase, EaseTable,
-    ::testing::Values(EaseCase{Ease::Linear, 0.5}, EaseCase{Ease::InQuad, 0.25}, EaseCase{Ease::OutQuad, 0.75},
-                      EaseCase{Ease::InOutQuad, 0.5}, EaseCase{Ease::InCubic, 0.125}, EaseCase{Ease::OutCubic, 0.875},
-                      EaseCase{Ease::InOutCubic, 0.5}, EaseCase{Ease::InSine, 1 - std::sqrt(0.5)},
-                      EaseCase{Ease::OutSine, std::sqrt(0.5)}, EaseCase{Ease::InOutSine, 0.5},
-                      EaseCase{Ease::InExpo, 0.03125}, EaseCase{Ease::OutExpo, 0.96875},
-                      EaseCase{Ease::InOutExpo, 0.5}, EaseCase{Ease::InBack, -0.0876975},
-                      EaseCase{Ease::OutBack, 1.0876975}, EaseCase{Ease::InOutBack, 0.5},
-                      EaseCase{Ease::InElastic, -0.015625}, EaseCase{Ease::OutElastic, 1.015625},
-                      EaseCase{Ease::InBounce, 0.234375}, EaseCase{Ease::OutBounce, 0.765625},
-                      EaseCase{Ease::InOutBounce, 0.5}),
-    [](const ::testing::TestParamInfo<EaseCase>& paramInfo) { return std::string(engine::EnumToName(paramInfo.param.ease)); });
+INSTANTIATE_TEST_SUITE_P(EveryEase, EaseTable,
+                         ::testing::Values(EaseCase{Ease::Linear, 0.5}, EaseCase{Ease::InQuad, 0.25},
+                                           EaseCase{Ease::OutQuad, 0.75}, EaseCase{Ease::InOutQuad, 0.5},
+                                           EaseCase{Ease::InCubic, 0.125}, EaseCase{Ease::OutCubic, 0.875},
+                                           EaseCase{Ease::InOutCubic, 0.5}, EaseCase{Ease::InSine, 1 - std::sqrt(0.5)},
+                                           EaseCase{Ease::OutSine, std::sqrt(0.5)}, EaseCase{Ease::InOutSine, 0.5},
+                                           EaseCase{Ease::InExpo, 0.03125}, EaseCase{Ease::OutExpo, 0.96875},
+                                           EaseCase{Ease::InOutExpo, 0.5}, EaseCase{Ease::InBack, -0.0876975},
+                                           EaseCase{Ease::OutBack, 1.0876975}, EaseCase{Ease::InOutBack, 0.5},
+                                           EaseCase{Ease::InElastic, -0.015625}, EaseCase{Ease::OutElastic, 1.015625},
+                                           EaseCase{Ease::InBounce, 0.234375}, EaseCase{Ease::OutBounce, 0.765625},
+                                           EaseCase{Ease::InOutBounce, 0.5}),
+                         [](const ::testing::TestParamInfo<EaseCase>& paramInfo) {
+                             return std::string(engine::EnumToName(paramInfo.param.ease));
+                         });
 
 TEST(Ease, EveryNamedEaseIsPinnedAtItsEnds) {
     for (const auto& [name, ease] : engine::EnumNames<Ease>::entries) {

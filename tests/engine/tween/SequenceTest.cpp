@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "TweenTestSupport.h"
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
-#include "TweenTestSupport.h"
 
 using namespace engine;
 using tweentest::TweenFixture;
@@ -52,8 +52,14 @@ TEST_F(SequenceTiming, AppendedJoinedAndInsertedStepsEndWhenTheyShould) {
         int frame;
     };
     const Expected table[] = {
-        {"callback at start", 1}, {"grow", 12},       {"inserted", 18},   {"rise", 30},
-        {"callback after rise", 30}, {"rise again", 78}, {"shrink", 78}, {"callback at end", 78},
+        {"callback at start", 1},
+        {"grow", 12},
+        {"inserted", 18},
+        {"rise", 30},
+        {"callback after rise", 30},
+        {"rise again", 78},
+        {"shrink", 78},
+        {"callback at end", 78},
         {"sequence", 78},
     };
 
@@ -91,8 +97,8 @@ TEST_F(SequenceLoops, YoyoPlaysTheStepsBackInReverse) {
     int completes = 0;
     auto sequence = Corner(node)->SetLoops(2, LoopType::Yoyo)->OnComplete([&] { ++completes; });
     const std::pair<int, Vec3> table[] = {
-        {15, {5, 0, 0}}, {30, {10, 0, 0}}, {60, {10, 10, 0}}, {75, {10, 5, 0}}, {90, {10, 0, 0}}, {105, {5, 0, 0}},
-        {120, {0, 0, 0}},
+        {15, {5, 0, 0}},  {30, {10, 0, 0}}, {60, {10, 10, 0}}, {75, {10, 5, 0}},
+        {90, {10, 0, 0}}, {105, {5, 0, 0}}, {120, {0, 0, 0}},
     };
     for (auto [frameNumber, expected] : table) {
         Frames(frameNumber - framesRun);
@@ -218,7 +224,7 @@ TEST_F(SequenceOwnership, ChildrenBelongToTheirSequence) {
     EXPECT_TRUE(child->IsNested());
     EXPECT_EQ(Manager().Count(), 1u) << "only the sequence is ticked by the manager";
 
-    child->Kill();  // ignored: the sequence drives it
+    child->Kill(); // ignored: the sequence drives it
     child->Pause();
     Frames(30);
     EXPECT_EQ(node->GetTransform().LocalPosition().x, 10);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "TweenTestSupport.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldBinder.h"
 #include "engine/assets/Template.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/tween/TweenComponents.h"
-#include "TweenTestSupport.h"
 
 using namespace engine;
 using tweentest::ColorProbe;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "TweenTestSupport.h"
 #include "engine/core/Time.h"
 #include "engine/scene/Scene.h"
 #include "engine/tween/Tween.h"
-#include "TweenTestSupport.h"
 
 using namespace engine;
 using tweentest::ColorProbe;
@@ -44,10 +44,8 @@ TEST_F(TweenPlayback, OutBackScaleFromZeroReachesExactlyOneAtPointFourSecondsAnd
 TEST_F(TweenPlayback, BackwardPlayReturnsToTheStartAndFiresRewindOnce) {
     SceneObject* panel = Make("panel");
     int rewinds = 0;
-    auto tween = Tween::DOLocalMoveX(panel, 100, 1)
-                     ->SetEase(Ease::Linear)
-                     ->SetAutoKill(false)
-                     ->OnRewind([&] { ++rewinds; });
+    auto tween =
+        Tween::DOLocalMoveX(panel, 100, 1)->SetEase(Ease::Linear)->SetAutoKill(false)->OnRewind([&] { ++rewinds; });
     Frames(30);
     EXPECT_NEAR(panel->GetTransform().LocalPosition().x, 50, 1e-3);
 
@@ -186,11 +184,10 @@ TEST_F(TweenPlayback, InfiniteLoopsNeverCompleteAndIgnoreComplete) {
 TEST_F(TweenPlayback, RestartReplaysFromTheStartValuesWithItsDelay) {
     SceneObject* node = Make("node");
     int starts = 0;
-    auto tween = Tween::DOLocalMoveX(node, 10, 0.5f)
-                     ->SetEase(Ease::Linear)
-                     ->SetDelay(0.25f)
-                     ->SetAutoKill(false)
-                     ->OnStart([&] { ++starts; });
+    auto tween =
+        Tween::DOLocalMoveX(node, 10, 0.5f)->SetEase(Ease::Linear)->SetDelay(0.25f)->SetAutoKill(false)->OnStart([&] {
+            ++starts;
+        });
     Frames(60);
     ASSERT_TRUE(tween->IsComplete());
     node->GetTransform().SetLocalPosition({-7, 0, 0});
@@ -276,7 +273,7 @@ TEST_F(TweenPlayback, ATweenWhoseTargetWasDestroyedDiesQuietly) {
     Frames(2);
     int before = callbacks;
 
-    engine.GetScene().Destroy(gone);  // deferred to the end of this frame
+    engine.GetScene().Destroy(gone); // deferred to the end of this frame
     engine.GetScene().DestroyImmediate(graphic->GetGameObject());
     Frames(1);
     EXPECT_FALSE(onGraphic->IsActive());
@@ -331,9 +328,9 @@ TEST_F(TweenPlayback, KillingDuringUpdateStopsAtOnceAndLeavesTheOthersRunning) {
     self = Tween::DOLocalMoveX(a, 10, 1)
                ->OnUpdate([&] {
                    if (++updates == 3) {
-                       later->Kill();  // ticked after this one in the same frame
+                       later->Kill(); // ticked after this one in the same frame
                        self->Kill();
-                       self.reset();   // the last outside reference goes while it runs
+                       self.reset(); // the last outside reference goes while it runs
                    }
                })
                ->OnComplete([&] { ++completes; })

@@ -35,13 +35,13 @@ TEST_P(CanvasScalerTest, CanvasIsTheScreenOverTheBlendedScale) {
 INSTANTIATE_TEST_SUITE_P(
     Screens, CanvasScalerTest,
     ::testing::Values(ScalerCase{{720, 1280}, 0, {720, 1280}}, ScalerCase{{720, 1280}, 1, {720, 1280}},
-                      ScalerCase{{1080, 1920}, 0.5f, {720, 1280}},
-                      ScalerCase{{720, 1560}, 0, {720, 1560}},
+                      ScalerCase{{1080, 1920}, 0.5f, {720, 1280}}, ScalerCase{{720, 1560}, 0, {720, 1560}},
                       ScalerCase{{720, 1560}, 1, {720 / 1.21875f, 1280}},
                       ScalerCase{{720, 1560}, 0.5f, {720 / std::sqrt(1.21875f), 1560 / std::sqrt(1.21875f)}},
-                      ScalerCase{{1920, 1080}, 0, {720, 405}},
-                      ScalerCase{{1920, 1080}, 1, {1920 / 0.84375f, 1280}},
-                      ScalerCase{{1920, 1080}, 0.5f, {1920 / std::sqrt(2.6666667f * 0.84375f), 1080 / std::sqrt(2.6666667f * 0.84375f)}},
+                      ScalerCase{{1920, 1080}, 0, {720, 405}}, ScalerCase{{1920, 1080}, 1, {1920 / 0.84375f, 1280}},
+                      ScalerCase{{1920, 1080},
+                                 0.5f,
+                                 {1920 / std::sqrt(2.6666667f * 0.84375f), 1080 / std::sqrt(2.6666667f * 0.84375f)}},
                       ScalerCase{{1440, 2560}, 3, {720, 1280}}));
 
 TEST(CanvasViewportTest, ScreenAndCanvasMapBothWaysWithBars) {

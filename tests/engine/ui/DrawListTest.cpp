@@ -92,8 +92,9 @@ TEST_P(FillAmountTest, IsClampedToZeroOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, FillAmountTest,
-                         ::testing::Values(FillCase{0.25f, 0.25f}, FillCase{1, 1}, FillCase{1.7f, 1}, FillCase{-0.5f, 0},
-                                           FillCase{0, 0}, FillCase{std::numeric_limits<float>::quiet_NaN(), 0},
+                         ::testing::Values(FillCase{0.25f, 0.25f}, FillCase{1, 1}, FillCase{1.7f, 1},
+                                           FillCase{-0.5f, 0}, FillCase{0, 0},
+                                           FillCase{std::numeric_limits<float>::quiet_NaN(), 0},
                                            FillCase{std::numeric_limits<float>::infinity(), 1}));
 
 TEST_F(DrawListTest, PreserveAspectShrinksTheRectAroundThePivot) {

@@ -1,7 +1,7 @@
 #include <functional>
 
-#include "engine/ui/RectMask.h"
 #include "UiTestSupport.h"
+#include "engine/ui/RectMask.h"
 
 using namespace uitest;
 using engine::Button;
@@ -83,41 +83,41 @@ TEST_P(HitCoverTest, CoverLetsTheClickThroughUnlessItCatchesThePointer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Covers, HitCoverTest,
-    ::testing::Values(
-        CoverCase{"Visible", [](Image&, UiWorld&) {}, true},
-        CoverCase{"Transparent", [](Image& c, UiWorld&) { c.SetColor(Color::Clear()); }, true},
-        CoverCase{"Inactive", [](Image& c, UiWorld&) { c.GetGameObject()->SetActive(false); }, false},
-        CoverCase{"InactiveParent",
-                  [](Image& c, UiWorld& w) {
-                      SceneObject* holder = w.scene().CreateObject("holder", w.canvas);
-                      holder->GetTransform().SetAnchors({0, 0}, {1, 1});
-                      holder->GetTransform().SetSizeDelta({0, 0});
-                      c.GetGameObject()->SetParent(holder, false);
-                      holder->SetActive(false);
-                  },
-                  false},
-        CoverCase{"NotARaycastTarget", [](Image& c, UiWorld&) { c.SetRaycastTarget(false); }, false},
-        CoverCase{"GraphicDisabled", [](Image& c, UiWorld&) { c.SetEnabled(false); }, false},
-        CoverCase{"DestroyedThisFrame", [](Image& c, UiWorld& w) { w.scene().Destroy(&c); }, false},
-        CoverCase{"OnALayerWithoutHitTester",
-                  [](Image& c, UiWorld&) {
-                      auto* layer = c.GetGameObject()->AddComponent<engine::UILayer>();
-                      layer->overrideSorting = true;
-                      layer->sortingOrder = 5;
-                  },
-                  false},
-        CoverCase{"BelowTheButton", [](Image& c, UiWorld&) { c.GetGameObject()->SetAsFirstSibling(); }, false},
-        CoverCase{"OutsideItsMask",
-                  [](Image& c, UiWorld& w) {
-                      // The cover sits in a masked corner far from the button.
-                      SceneObject* masked = w.scene().CreateObject("masked", w.canvas);
-                      masked->GetTransform().SetAnchoredPosition({300, 500});
-                      masked->GetTransform().SetSizeDelta({50, 50});
-                      masked->AddComponent<engine::RectMask>();
-                      c.GetGameObject()->SetParent(masked, false);
-                      c.GetTransform().SetAnchoredPosition({-300, -500});
-                  },
-                  false}),
+    ::testing::Values(CoverCase{"Visible", [](Image&, UiWorld&) {}, true},
+                      CoverCase{"Transparent", [](Image& c, UiWorld&) { c.SetColor(Color::Clear()); }, true},
+                      CoverCase{"Inactive", [](Image& c, UiWorld&) { c.GetGameObject()->SetActive(false); }, false},
+                      CoverCase{"InactiveParent",
+                                [](Image& c, UiWorld& w) {
+                                    SceneObject* holder = w.scene().CreateObject("holder", w.canvas);
+                                    holder->GetTransform().SetAnchors({0, 0}, {1, 1});
+                                    holder->GetTransform().SetSizeDelta({0, 0});
+                                    c.GetGameObject()->SetParent(holder, false);
+                                    holder->SetActive(false);
+                                },
+                                false},
+                      CoverCase{"NotARaycastTarget", [](Image& c, UiWorld&) { c.SetRaycastTarget(false); }, false},
+                      CoverCase{"GraphicDisabled", [](Image& c, UiWorld&) { c.SetEnabled(false); }, false},
+                      CoverCase{"DestroyedThisFrame", [](Image& c, UiWorld& w) { w.scene().Destroy(&c); }, false},
+                      CoverCase{"OnALayerWithoutHitTester",
+                                [](Image& c, UiWorld&) {
+                                    auto* layer = c.GetGameObject()->AddComponent<engine::UILayer>();
+                                    layer->overrideSorting = true;
+                                    layer->sortingOrder = 5;
+                                },
+                                false},
+                      CoverCase{"BelowTheButton", [](Image& c, UiWorld&) { c.GetGameObject()->SetAsFirstSibling(); },
+                                false},
+                      CoverCase{"OutsideItsMask",
+                                [](Image& c, UiWorld& w) {
+                                    // The cover sits in a masked corner far from the button.
+                                    SceneObject* masked = w.scene().CreateObject("masked", w.canvas);
+                                    masked->GetTransform().SetAnchoredPosition({300, 500});
+                                    masked->GetTransform().SetSizeDelta({50, 50});
+                                    masked->AddComponent<engine::RectMask>();
+                                    c.GetGameObject()->SetParent(masked, false);
+                                    c.GetTransform().SetAnchoredPosition({-300, -500});
+                                },
+                                false}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(HitTestingTest, NonInteractableButtonTakesTheClickAndDoesNothing) {

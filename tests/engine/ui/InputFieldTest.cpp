@@ -110,16 +110,17 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, EmailFieldTest,
     ::testing::Values(EmailCase{"ann.lee+x@mail.com", "ann.lee+x@mail.com"}, EmailCase{"a@b@c", "a@bc"},
                       EmailCase{"a..b", "a.b"}, EmailCase{"my name@x", "myname@x"}, EmailCase{"ü<a>", "üa"},
-                      EmailCase{"o'neil_1~{}|", "o'neil_1~{}|"},
-                      EmailCase{"пётр@почта.com", "пётр@почта.com"},
+                      EmailCase{"o'neil_1~{}|", "o'neil_1~{}|"}, EmailCase{"пётр@почта.com", "пётр@почта.com"},
                       EmailCase{"用户@例子.com", "用户@例子.com"},
-                      EmailCase{"नमस्ते@x.com", "नमस्ते@x.com"},      // letters and nonspacing marks
-                      EmailCase{"e\u0301@x.com", "e\u0301@x.com"},  // a combining accent
-                      EmailCase{"٣٤@x.com", "٣٤@x.com"},              // Arabic-Indic digits
-                      EmailCase{"a\u203fb", "a\u203fb"},              // connector punctuation
-                      EmailCase{"a€²☺\u00a0b—c", "abc"},             // symbols, other numbers, no-break space, dash
-                      EmailCase{"कि", "क"},                           // a spacing mark
-                      EmailCase{"a\xe9" "b\xcc", "ab"}));            // stray bytes
+                      EmailCase{"नमस्ते@x.com", "नमस्ते@x.com"},       // letters and nonspacing marks
+                      EmailCase{"e\u0301@x.com", "e\u0301@x.com"}, // a combining accent
+                      EmailCase{"٣٤@x.com", "٣٤@x.com"},           // Arabic-Indic digits
+                      EmailCase{"a\u203fb", "a\u203fb"},           // connector punctuation
+                      EmailCase{"a€²☺\u00a0b—c", "abc"},           // symbols, other numbers, no-break space, dash
+                      EmailCase{"कि", "क"},                        // a spacing mark
+                      EmailCase{"a\xe9"
+                                "b\xcc",
+                                "ab"})); // stray bytes
 
 TEST_F(InputFieldTest, EditEndsOnEnterOnAPressElsewhereAndEscapePutsTheTextBack) {
     int clicks = 0;
@@ -160,7 +161,8 @@ TEST_F(InputFieldTest, FocusedFieldDrawsACaretThatBlinks) {
     ASSERT_EQ(ui.LastDrawList().items.size(), 3u) << "box, text and caret";
     const auto& caret = ui.LastDrawList().items.back();
     EXPECT_EQ(caret.kind, engine::DrawItem::Kind::Quad);
-    EXPECT_FLOAT_EQ(caret.rect.min.x, text->GetTransform().Rect().min.x + engine::GetTextMeasurer().Measure("ab", 24, 0).x);
+    EXPECT_FLOAT_EQ(caret.rect.min.x,
+                    text->GetTransform().Rect().min.x + engine::GetTextMeasurer().Measure("ab", 24, 0).x);
     Frame(40);
     EXPECT_EQ(ui.LastDrawList().items.size(), 2u) << "off for half a second";
     ui.Input().KeyPress(Key::Enter);

@@ -81,7 +81,8 @@ TEST_F(KeyShortcutTest, ACoveredControlRefusesAndTheCoverGetsNoClick) {
 TEST_F(KeyShortcutTest, AFocusedFieldTakesEveryKeyAndRepeatsGoNowhereElse) {
     SceneObject* box = AddImage("box", {0, -300}, {400, 60}, Color::White(), upper)->GetGameObject();
     auto* field = box->AddComponent<engine::InputField>();
-    field->textComponent = engine::Handle<engine::Text>(Node("text", {0, 0}, {380, 50}, box)->AddComponent<engine::Text>());
+    field->textComponent =
+        engine::Handle<engine::Text>(Node("text", {0, 0}, {380, 50}, box)->AddComponent<engine::Text>());
     Frame();
     ui.Input().ClickCentre(box);
     ASSERT_EQ(ui.Input().Focused(), field);
@@ -118,9 +119,10 @@ TEST(KeyNames, ReadInAnyCaseWithTheUsualAliases) {
         std::optional<Key> key;
     };
     const Case cases[] = {
-        {"Escape", Key::Escape}, {"escape", Key::Escape}, {"Esc", Key::Escape}, {"ENTER", Key::Enter},
-        {"Return", Key::Enter},  {"m", Key::M},           {"M", Key::M},        {"F11", Key::F11},
-        {"f2", Key::F2},         {"Space", Key::Space},   {"", std::nullopt},   {"F13", std::nullopt},
+        {"Escape", Key::Escape}, {"escape", Key::Escape},   {"Esc", Key::Escape},
+        {"ENTER", Key::Enter},   {"Return", Key::Enter},    {"m", Key::M},
+        {"M", Key::M},           {"F11", Key::F11},         {"f2", Key::F2},
+        {"Space", Key::Space},   {"", std::nullopt},        {"F13", std::nullopt},
         {"MM", std::nullopt},    {"Escape ", std::nullopt},
     };
     for (const Case& c : cases) {

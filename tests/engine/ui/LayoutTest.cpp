@@ -156,7 +156,8 @@ TEST_F(LayoutTest, AChildMovedByHandStaysUntilTheLayoutHasCause) {
 
     a->GetTransform().SetSizeDelta({100, 60});
     Frame();
-    EXPECT_EQ(b->GetTransform().AnchoredPosition(), (placed - Vec2{0, 10})) << "a changed sibling lays the list out again";
+    EXPECT_EQ(b->GetTransform().AnchoredPosition(), (placed - Vec2{0, 10}))
+        << "a changed sibling lays the list out again";
 
     b->GetTransform().SetAnchoredPosition({0, 0});
     list->GetComponent<VerticalLayoutGroup>()->SetDirty();

@@ -31,22 +31,21 @@ TEST_P(RichTextRunsTest, SplitsIntoColouredRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RichTextRunsTest,
-    ::testing::Values(
-        RunsCase{"Plain", "Energy.120", {{"Energy.120", white}}},
-        RunsCase{"Empty", "", {}},
-        RunsCase{"Hex", "a<color=#FF0000>b</color>c", {{"a", white}, {"b", red}, {"c", white}}},
-        RunsCase{"HexWithAlpha", "<color=#00ff0080>x</color>", {{"x", {0, 1, 0, 128.0f / 255}}}},
-        RunsCase{"ShortHex", "<color=#f00>x</color>", {{"x", red}}},
-        RunsCase{"Named", "<color=red>x</color><color=GREEN>y</color>", {{"x", red}, {"y", green}}},
-        RunsCase{"Quoted", "<color=\"red\">x</color>", {{"x", red}}},
-        RunsCase{"Nested", "<color=red>a<color=green>b</color>c</color>d",
-                 {{"a", red}, {"b", green}, {"c", red}, {"d", white}}},
-        RunsCase{"Unclosed", "a<color=red>b", {{"a", white}, {"b", red}}},
-        RunsCase{"StrayClose", "a</color>b", {{"ab", white}}},
-        RunsCase{"UnknownColourIsText", "<color=blurple>x</color>", {{"<color=blurple>x", white}}},
-        RunsCase{"OtherAnglesAreText", "1 < 2 > 0 <3", {{"1 < 2 > 0 <3", white}}},
-        RunsCase{"StyleTagsDropped", "<b>big</b> <size=40>deal</size>", {{"big deal", white}}},
-        RunsCase{"EmptyTaggedRunDropped", "a<color=red></color>b", {{"ab", white}}}),
+    ::testing::Values(RunsCase{"Plain", "Energy.120", {{"Energy.120", white}}}, RunsCase{"Empty", "", {}},
+                      RunsCase{"Hex", "a<color=#FF0000>b</color>c", {{"a", white}, {"b", red}, {"c", white}}},
+                      RunsCase{"HexWithAlpha", "<color=#00ff0080>x</color>", {{"x", {0, 1, 0, 128.0f / 255}}}},
+                      RunsCase{"ShortHex", "<color=#f00>x</color>", {{"x", red}}},
+                      RunsCase{"Named", "<color=red>x</color><color=GREEN>y</color>", {{"x", red}, {"y", green}}},
+                      RunsCase{"Quoted", "<color=\"red\">x</color>", {{"x", red}}},
+                      RunsCase{"Nested",
+                               "<color=red>a<color=green>b</color>c</color>d",
+                               {{"a", red}, {"b", green}, {"c", red}, {"d", white}}},
+                      RunsCase{"Unclosed", "a<color=red>b", {{"a", white}, {"b", red}}},
+                      RunsCase{"StrayClose", "a</color>b", {{"ab", white}}},
+                      RunsCase{"UnknownColourIsText", "<color=blurple>x</color>", {{"<color=blurple>x", white}}},
+                      RunsCase{"OtherAnglesAreText", "1 < 2 > 0 <3", {{"1 < 2 > 0 <3", white}}},
+                      RunsCase{"StyleTagsDropped", "<b>big</b> <size=40>deal</size>", {{"big deal", white}}},
+                      RunsCase{"EmptyTaggedRunDropped", "a<color=red></color>b", {{"ab", white}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(RichTextTest, TaggedRunsFadeWithTheBaseColour) {
@@ -62,7 +61,8 @@ TEST(RichTextTest, StripKeepsWhatIsShown) {
 }
 
 TEST(RichTextTest, ColourValues) {
-    EXPECT_EQ(engine::ParseColorValue("#11223344"), (Color{0x11 / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 0x44 / 255.0f}));
+    EXPECT_EQ(engine::ParseColorValue("#11223344"),
+              (Color{0x11 / 255.0f, 0x22 / 255.0f, 0x33 / 255.0f, 0x44 / 255.0f}));
     EXPECT_FALSE(engine::ParseColorValue("#12345"));
     EXPECT_FALSE(engine::ParseColorValue("#GG0000"));
     EXPECT_FALSE(engine::ParseColorValue(""));
@@ -87,12 +87,12 @@ TEST_P(EstimateMeasureTest, WrapsAtSpacesByCharacterCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EstimateMeasureTest,
-                         ::testing::Values(MeasureCase{"hello world", 0, 1, 11},       // no wrap
-                                           MeasureCase{"hello world", 11, 1, 11},      // fits exactly
-                                           MeasureCase{"hello world", 8, 2, 5},        // breaks at the space
-                                           MeasureCase{"abcdefghij", 4, 3, 4},         // a long word breaks anywhere
-                                           MeasureCase{"a\nbb\n\nccc", 0, 4, 3},       // explicit lines, one empty
-                                           MeasureCase{"héllo wörld", 6, 2, 5},        // characters, not bytes
+                         ::testing::Values(MeasureCase{"hello world", 0, 1, 11},  // no wrap
+                                           MeasureCase{"hello world", 11, 1, 11}, // fits exactly
+                                           MeasureCase{"hello world", 8, 2, 5},   // breaks at the space
+                                           MeasureCase{"abcdefghij", 4, 3, 4},    // a long word breaks anywhere
+                                           MeasureCase{"a\nbb\n\nccc", 0, 4, 3},  // explicit lines, one empty
+                                           MeasureCase{"héllo wörld", 6, 2, 5},   // characters, not bytes
                                            MeasureCase{"", 5, 0, 0}));
 
 } // namespace

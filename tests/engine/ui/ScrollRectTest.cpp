@@ -1,8 +1,8 @@
+#include "engine/ui/ScrollRect.h"
 #include "UiTestSupport.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/HorizontalOrVerticalLayoutGroup.h"
 #include "engine/ui/RectMask.h"
-#include "engine/ui/ScrollRect.h"
 
 using namespace uitest;
 using engine::ScrollRect;

@@ -34,11 +34,11 @@ public:
 
 TEST_F(SliderTest, APressJumpsADragFollowsAndTheReleaseSettles) {
     engine::InputRouter& input = ui.Input();
-    input.PointerDown({100, 100});  // three quarters along
+    input.PointerDown({100, 100}); // three quarters along
     EXPECT_FLOAT_EQ(slider->Value(), 0.75f);
     EXPECT_TRUE(slider->IsHeld());
-    input.PointerMove({-100, 110});  // a drag, a little off the track
-    input.PointerMove({-300, 300});  // past the left end
+    input.PointerMove({-100, 110}); // a drag, a little off the track
+    input.PointerMove({-300, 300}); // past the left end
     EXPECT_FLOAT_EQ(slider->Value(), 0);
     input.PointerUp({-160, 300});
     EXPECT_FLOAT_EQ(slider->Value(), 0.1f);

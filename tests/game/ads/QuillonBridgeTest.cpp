@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "AdsTestSupport.h"
 #include "engine/bridge/Bridge.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "game/ads/QuillonCallbackManager.h"
 #include "game/ads/QuillonSDK.h"
 #include "game/core/GameSettings.h"
-#include "AdsTestSupport.h"
 
 using QuillonNS::QuillonCallbackManager;
 using QuillonNS::QuillonSDK;
@@ -30,17 +30,28 @@ public:
     void onInterstitialAdShow(const std::string& e) override { heard.push_back("onInterstitialAdShow:" + e); }
     void onInterstitialAdClicked(const std::string& e) override { heard.push_back("onInterstitialAdClicked:" + e); }
     void onInterstitialAdClose(const std::string& e) override { heard.push_back("onInterstitialAdClose:" + e); }
-    void onRewardedVideoAdPlayStart(const std::string& e) override { heard.push_back("onRewardedVideoAdPlayStart:" + e); }
+    void onRewardedVideoAdPlayStart(const std::string& e) override {
+        heard.push_back("onRewardedVideoAdPlayStart:" + e);
+    }
     void onRewardedVideoAdClosed(const std::string& e) override { heard.push_back("onRewardedVideoAdClosed:" + e); }
-    void onRewardedVideoAdPlayClicked(const std::string& e) override { heard.push_back("onRewardedVideoAdPlayClicked:" + e); }
+    void onRewardedVideoAdPlayClicked(const std::string& e) override {
+        heard.push_back("onRewardedVideoAdPlayClicked:" + e);
+    }
     void onReward(const std::string& e) override { heard.push_back("onReward:" + e); }
     std::vector<std::string> heard;
 };
 
 const std::vector<std::string> adMessages = {
-    "onBannerShow",         "onBannerClicked",         "onBannerClose",         "onInterstitialAdShow",
-    "onInterstitialAdClicked", "onInterstitialAdClose", "onRewardedVideoAdPlayStart", "onRewardedVideoAdPlayClicked",
-    "onReward",             "onRewardedVideoAdClosed",
+    "onBannerShow",
+    "onBannerClicked",
+    "onBannerClose",
+    "onInterstitialAdShow",
+    "onInterstitialAdClicked",
+    "onInterstitialAdClose",
+    "onRewardedVideoAdPlayStart",
+    "onRewardedVideoAdPlayClicked",
+    "onReward",
+    "onRewardedVideoAdClosed",
 };
 
 // The bridge on its own, over the scriptable plug-in, with no facade.
@@ -65,8 +76,15 @@ TEST_F(QuillonBridgeTest, TheSwitchIsOnExactlyForTrueInAnyCase) {
         std::string args;
         bool value;
     };
-    for (const Case& c : std::vector<Case>{{"true", true}, {"TRUE", true}, {"True", true}, {"tRuE", true},
-                                           {"1", false}, {"yes", false}, {"", false}, {"false", false}, {" true", false}}) {
+    for (const Case& c : std::vector<Case>{{"true", true},
+                                           {"TRUE", true},
+                                           {"True", true},
+                                           {"tRuE", true},
+                                           {"1", false},
+                                           {"yes", false},
+                                           {"", false},
+                                           {"false", false},
+                                           {" true", false}}) {
         SCOPED_TRACE("args \"" + c.args + "\"");
         client->heard.clear();
         ads.plugin->ClearCalls();
@@ -116,7 +134,8 @@ TEST_F(QuillonBridgeTest, AdMessagesWithoutAListenerOnlyWriteTheirLine) {
     ads.plugin->Send("onPluginInitSuccess", "");
     ads.plugin->Send("onPluginInitFailed", "offline");
     ads.Deliver();
-    for (const std::string& message : adMessages) EXPECT_TRUE(Logged("[QuillonCallbackManager]  " + message + "...zavrel")) << message;
+    for (const std::string& message : adMessages)
+        EXPECT_TRUE(Logged("[QuillonCallbackManager]  " + message + "...zavrel")) << message;
     EXPECT_TRUE(Logged("[QuillonCallbackManager]  onPluginInitFailed...offline"));
     EXPECT_FALSE(ads.world.LoggedAny("was not delivered"));
     for (const auto& m : ads.world.logged) EXPECT_NE(m.kind, engine::LogKind::Exception) << m.text;
@@ -141,7 +160,9 @@ TEST_F(QuillonBridgeTest, EachAdMessageReachesTheOperationOfItsNameUnchanged) {
 TEST_F(QuillonBridgeTest, InitCallsThePluginThenReportsTheVersions) {
     std::vector<std::string> results;
     Sdk()->Init([&](QuillonNS::InitSuccessResult) { results.push_back("success"); },
-                [&](QuillonNS::InitFailedResult r) { results.push_back("failed " + std::to_string(r.code) + " " + r.message); });
+                [&](QuillonNS::InitFailedResult r) {
+                    results.push_back("failed " + std::to_string(r.code) + " " + r.message);
+                });
     auto calls = ads.plugin->Calls();
     ASSERT_EQ(ads.plugin->Methods(), (std::vector<std::string>{"init", "logEventNormal", "logEventNormal"}));
     EXPECT_EQ(calls[0].Arg(0), "1.0.8");
@@ -241,7 +262,8 @@ TEST_F(QuillonBridgeTest, ErrorAndExceptionLinesAreReportedWithTheirStack) {
         const std::string msg = reports[i].Arg(0);
         EXPECT_EQ(msg.rfind(starts[i], 0), 0u) << msg;
         EXPECT_TRUE(msg.ends_with("|->EndReportError")) << msg;
-        EXPECT_GT(msg.size(), std::string(starts[i]).size() + std::string("|->EndReportError").size()) << "the stack is in between";
+        EXPECT_GT(msg.size(), std::string(starts[i]).size() + std::string("|->EndReportError").size())
+            << "the stack is in between";
         EXPECT_EQ(reports[i].args.size(), 1u);
     }
 }

@@ -39,7 +39,8 @@ protected:
     // Every task slot after n watched advertisements (each stops at its target).
     std::vector<int> Counted(int n) const {
         std::vector<int> out;
-        for (int id : PlayerMananger::Instance().playerData().taskIdList) out.push_back(std::min(n, ConfigExtension::ToTask(id)->target));
+        for (int id : PlayerMananger::Instance().playerData().taskIdList)
+            out.push_back(std::min(n, ConfigExtension::ToTask(id)->target));
         return out;
     }
 
@@ -187,7 +188,8 @@ TEST_F(SDKManagerTest, BannersFollowTheSwitchesButClosingAlwaysReachesThePlugin)
         bool isOpen, skipADs;
         bool shown;
     };
-    for (Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}, Case{false, true, false}}) {
+    for (Case c :
+         {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}, Case{false, true, false}}) {
         SCOPED_TRACE(std::string("isOpen ") + (c.isOpen ? "on" : "off") + ", skipADs " + (c.skipADs ? "on" : "off"));
         ads.Switches(c.isOpen, c.skipADs);
         ads.plugin->ClearCalls();
@@ -196,7 +198,8 @@ TEST_F(SDKManagerTest, BannersFollowTheSwitchesButClosingAlwaysReachesThePlugin)
         Sdk().CloseBannerAD();
         auto calls = ads.plugin->Calls();
         if (c.shown) {
-            ASSERT_EQ(ads.plugin->Methods(), (std::vector<std::string>{"showBannerAd", "showBannerAd", "dismissBannerAd"}));
+            ASSERT_EQ(ads.plugin->Methods(),
+                      (std::vector<std::string>{"showBannerAd", "showBannerAd", "dismissBannerAd"}));
             EXPECT_EQ(calls[0].Arg(0), "1");
             EXPECT_EQ(calls[1].Arg(0), "2");
         } else {
@@ -209,13 +212,14 @@ TEST_F(SDKManagerTest, AdListenersWriteTheirLines) {
     std::vector<std::string> closed;
     Sdk().InterstitialAdCloseEvent = [&](std::string entry) { closed.push_back(entry); };
     for (const char* m : {"onBannerShow", "onBannerClicked", "onBannerClose"}) ads.plugin->Send(m, "b");
-    for (const char* m : {"onInterstitialAdShow", "onInterstitialAdClicked", "onInterstitialAdClose"}) ads.plugin->Send(m, "i");
+    for (const char* m : {"onInterstitialAdShow", "onInterstitialAdClicked", "onInterstitialAdClose"})
+        ads.plugin->Send(m, "i");
     ads.plugin->Send("onRewardedVideoAdPlayClicked", "v");
     ads.Deliver();
-    for (const char* line : {"[BannerAdListener] onBannerShow: b", "[BannerAdListener] onBannerClicked: b",
-                             "[BannerAdListener] onBannerClose: b", "[InterstitialAdListener] onInterstitialAdShow: i",
-                             "[InterstitialAdListener] onInterstitialAdClicked: i",
-                             "[InterstitialAdListener] onInterstitialAdClose: i"})
+    for (const char* line :
+         {"[BannerAdListener] onBannerShow: b", "[BannerAdListener] onBannerClicked: b",
+          "[BannerAdListener] onBannerClose: b", "[InterstitialAdListener] onInterstitialAdShow: i",
+          "[InterstitialAdListener] onInterstitialAdClicked: i", "[InterstitialAdListener] onInterstitialAdClose: i"})
         EXPECT_TRUE(ads.world.Logged(line, engine::LogKind::Log)) << line;
     EXPECT_EQ(closed, std::vector<std::string>{"i"});
     Sdk().InterstitialAdCloseEvent = nullptr;

@@ -26,9 +26,7 @@ protected:
     static engine::SceneObject* Lit() { return guide().CurrentTarget(); }
     bool OverlayUp() { return GuideManager::guiding && game.Root().guideHandRoot->ActiveSelf(); }
     GuideState Step() { return game.Player().guideState; }
-    int SavedStep() {
-        return nlohmann::json::parse(game.world.data.Read("PlayerData.json"))["guideState"].get<int>();
-    }
+    int SavedStep() { return nlohmann::json::parse(game.world.data.Read("PlayerData.json"))["guideState"].get<int>(); }
     void OpenUnderTheGuide() {
         game.Click(cashOutButton);
         for (int i = 0; i < 10 && !Window(); ++i) game.Frames(1);

@@ -78,7 +78,7 @@ TEST_F(ConfirmTest, APayPalCardConfirmedWith1200LeavesTheRestAndStartsProcessing
 }
 
 TEST_F(ConfirmTest, ASecondConfirmationTakesNothingMore) {
-    game.Player().money = 2500;  // enough for the card twice over
+    game.Player().money = 2500; // enough for the card twice over
     Fill("ann@mail.com", "ann@mail.com");
     Confirm();
     ExchangeCardData& card = Paypal1000();
@@ -89,8 +89,8 @@ TEST_F(ConfirmTest, ASecondConfirmationTakesNothingMore) {
     CashOutWindow* cashOut = Window();
     ASSERT_NE(cashOut, nullptr);
     ConfirmUI* confirm = cashOut->confirmUI.Get();
-    confirm->ClickEmailOK();  // a double press
-    Window()->ShowConfirm(&card);  // or the form shown again for the same card
+    confirm->ClickEmailOK();      // a double press
+    Window()->ShowConfirm(&card); // or the form shown again for the same card
     ASSERT_TRUE(Shows(form));
     Fill("bob@mail.com", "bob@mail.com");
     Confirm();
@@ -106,7 +106,7 @@ struct Refusal {
     const char* name;
     const char* typed;
     const char* again;
-    double cashNow;  // the cash when the player confirms
+    double cashNow; // the cash when the player confirms
     int text;
 };
 
@@ -129,15 +129,15 @@ TEST_P(ConfirmRefusal, ShowsWhyAndChangesNothing) {
     EXPECT_FALSE(Shows(success));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Form, ConfirmRefusal,
-    ::testing::Values(Refusal{"NotAnAddress", "ann.lee@mail.com", "ann.lee@mail.com", 1200, 4},
-                      Refusal{"Empty", "", "", 1200, 4},
-                      Refusal{"DifferentCase", "ann@mail.com", "Ann@mail.com", 1200, 5},
-                      Refusal{"Different", "ann@mail.com", "ann@mail.net", 1200, 5},
-                      // Spent elsewhere since the card was chosen.
-                      Refusal{"CashFellSinceTheChoice", "ann@mail.com", "ann@mail.com", 999.99, 8}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Form, ConfirmRefusal,
+                         ::testing::Values(Refusal{"NotAnAddress", "ann.lee@mail.com", "ann.lee@mail.com", 1200, 4},
+                                           Refusal{"Empty", "", "", 1200, 4},
+                                           Refusal{"DifferentCase", "ann@mail.com", "Ann@mail.com", 1200, 5},
+                                           Refusal{"Different", "ann@mail.com", "ann@mail.net", 1200, 5},
+                                           // Spent elsewhere since the card was chosen.
+                                           Refusal{"CashFellSinceTheChoice", "ann@mail.com", "ann@mail.com", 999.99,
+                                                   8}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ConfirmTest, EachClearButtonEmptiesItsOwnField) {
     Fill("ann@mail.com", "ann@mail.com");
@@ -170,10 +170,10 @@ TEST(ConfirmUIIsEmail, TakesOneWordRunEachSideAndAListedEnding) {
         {"a@b.biz", true},
         {"пётр@почта.com", true},
         {"用户@例子.net", true},
-        {"नमस्ते@x.org", true},  // letters and nonspacing marks
-        {"e\u0301@x.com", true},  // a combining accent
-        {"٣٤@x.edu", true},       // Arabic-Indic digits
-        {"a\u203fb@x.tv", true},  // connector punctuation
+        {"नमस्ते@x.org", true},    // letters and nonspacing marks
+        {"e\u0301@x.com", true}, // a combining accent
+        {"٣٤@x.edu", true},      // Arabic-Indic digits
+        {"a\u203fb@x.tv", true}, // connector punctuation
         {"ann.lee@mail.com", false},
         {"ann@mail.co.com", false},
         {"ann@mail.COM", false},
@@ -187,9 +187,9 @@ TEST(ConfirmUIIsEmail, TakesOneWordRunEachSideAndAListedEnding) {
         {"@mail.com", false},
         {"ann@.com", false},
         {"", false},
-        {"²@x.com", false},        // another kind of number
-        {"कि@x.com", false},        // a spacing mark
-        {"a\xff@x.com", false},     // not UTF-8
+        {"²@x.com", false},     // another kind of number
+        {"कि@x.com", false},    // a spacing mark
+        {"a\xff@x.com", false}, // not UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -20,9 +20,9 @@
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
 #include "game/cashout/CardsType.h"
-#include "game/core/PlayerMananger.h"
 #include "game/cashout/FeedbackOutbox.h"
 #include "game/cashout/FeedbackRecord.h"
+#include "game/core/PlayerMananger.h"
 #include "support/AssetsCopy.h"
 #include "support/FeedbackService.h"
 #include "support/GameWorld.h"
@@ -80,7 +80,8 @@ protected:
     }
 
     // The game, started on the one data folder of this test.
-    void StartGame(const std::string& feedbackBaseUrl, std::function<void()> beforeScene = [] {}) {
+    void StartGame(
+        const std::string& feedbackBaseUrl, std::function<void()> beforeScene = [] {}) {
         game.reset();
         game = std::make_unique<testsupport::GameWorld>(AssetsFor(feedbackBaseUrl), DataDir(),
                                                         [&](testsupport::GameWorld&) { beforeScene(); });
@@ -90,8 +91,8 @@ protected:
 
     void StartService(const std::string& listen = "127.0.0.1:0") {
         dir.Write("token", operatorToken);
-        ASSERT_TRUE(service.Start({"--listen", listen, "--db", dir.File("feedback.db"), "--token-file",
-                                   dir.File("token")}))
+        ASSERT_TRUE(
+            service.Start({"--listen", listen, "--db", dir.File("feedback.db"), "--token-file", dir.File("token")}))
             << service.Output();
     }
     nlohmann::json Listed() { return testsupport::ListFeedback(service.BaseUrl(), operatorToken); }
@@ -214,10 +215,10 @@ TEST_F(FeedbackOutboxTest, ServiceDownAtConfirmationIsDeliveredOnceAfterARestart
     EXPECT_EQ(Count().waiting, 1);
     EXPECT_TRUE(game->world.Logged("Request Error: ", engine::LogKind::Error));
     EXPECT_FALSE(game->world.LoggedAny("Post成功"));
-    game.reset();  // the player quits
+    game.reset(); // the player quits
 
     StartService(listen);
-    StartGame(baseUrl);  // the game starts again on the same data folder
+    StartGame(baseUrl); // the game starts again on the same data folder
     ASSERT_TRUE(game->Boot());
     UntilDone([&] { return Count().delivered == 1; });
     EXPECT_TRUE(Entries().empty());
@@ -285,7 +286,7 @@ TEST_F(FeedbackOutboxTest, ARequestRefusedAsWrongIsSetAsideAndOthersAreRetried) 
     StartService();
     struct Case {
         const char* name;
-        int status;  // 0: the real service, sent a body that is no record
+        int status; // 0: the real service, sent a body that is no record
         bool setAside;
     } cases[] = {
         {"real service, not a record", 0, true},

@@ -48,8 +48,11 @@ TEST_F(RedeemListTest, ShowsStartedAndFinishedCardsFirstAndKeepsAmountOrderAmong
     const struct {
         const char* money;
         const char* view;
-    } expected[] = {{"$1500", "stateInReview"}, {"$2000", "stateProcessing"}, {"$2500", "stateProcessing"},
-                    {"$1000", "stateNone"},     {"$3000", "stateNone"}};
+    } expected[] = {{"$1500", "stateInReview"},
+                    {"$2000", "stateProcessing"},
+                    {"$2500", "stateProcessing"},
+                    {"$1000", "stateNone"},
+                    {"$3000", "stateNone"}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(game.TextOf(Item(i) + "/money"), expected[i].money);
@@ -153,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RedeemListTest, AShownCountdownReachingZeroMovesTheRecordOn) {
     ExchangeCardData& card = Card(CardsType::ps, 2000);
     Put(card, CardsExchangeState::Processing, 72);
-    card.tick += 2 * Clock::TicksPerSecond;  // two seconds of processing left
+    card.tick += 2 * Clock::TicksPerSecond; // two seconds of processing left
     ASSERT_TRUE(Open());
     Choose("ps");
     ASSERT_EQ(game.TextOf(Item(0) + "/money"), "$2000") << "the started card comes first";
@@ -179,10 +182,10 @@ TEST_F(RedeemListTest, AnItemBoundToAnotherRecordNeverEndsThatRecordsStage) {
     Choose("paypal");
     ASSERT_EQ(ShownView(game, Item(0)), "stateProcessing");
     game.Click("CashOutWindow//redeemUI/btn_back");
-    Choose("visa");  // item 0 shows an open card now
+    Choose("visa"); // item 0 shows an open card now
     ASSERT_EQ(ShownView(game, Item(0)), "stateNone");
 
-    Clock::Advance(10);  // the first card's end has passed
+    Clock::Advance(10); // the first card's end has passed
     game.Frames(2);
     game.Click("CashOutWindow//redeemUI/btn_back");
     Choose("mastercard");

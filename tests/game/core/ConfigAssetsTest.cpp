@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/ConfigManager.h"
 
@@ -95,7 +95,7 @@ void ExpectSameShape(const nlohmann::ordered_json& authored, const nlohmann::ord
     } else if (authored.is_number()) {
         ASSERT_TRUE(read.is_number()) << path;
         double a = authored.get<double>();
-        EXPECT_NEAR(a, read.get<double>(), 1e-6 * std::max(1.0, std::abs(a))) << path;  // floats widen
+        EXPECT_NEAR(a, read.get<double>(), 1e-6 * std::max(1.0, std::abs(a))) << path; // floats widen
     } else {
         EXPECT_EQ(authored, read) << path;
     }
@@ -134,14 +134,14 @@ TEST_F(ShippedConfig, EveryTextTheGameShowsExistsWithItsArguments) {
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
-        {1, {"{0}", "{1}"}},  // task progress, target
-        {2, {}},              // no video ready
-        {4, {}},              // e-mail not valid
-        {5, {}},              // e-mails differ
-        {6, {"{0}"}},         // videos to watch on a gift card
-        {7, {"{0}"}},         // gift card amount requested
-        {8, {}},              // not enough cash
-        {9, {}},              // link copied
+        {1, {"{0}", "{1}"}}, // task progress, target
+        {2, {}},             // no video ready
+        {4, {}},             // e-mail not valid
+        {5, {}},             // e-mails differ
+        {6, {"{0}"}},        // videos to watch on a gift card
+        {7, {"{0}"}},        // gift card amount requested
+        {8, {}},             // not enough cash
+        {9, {}},             // link copied
     };
     for (const Case& c : cases) {
         std::string msg = ConfigExtension::ToMsg(c.id);
@@ -240,7 +240,7 @@ TEST_F(ShippedConfig, BoostsAndPrizesArePositive) {
 }
 
 struct Pace {
-    int daysToFirstCard = 0;  // 0: not within a year
+    int daysToFirstCard = 0; // 0: not within a year
     double afterFirstSession = 0;
 };
 
@@ -260,7 +260,7 @@ Pace SteadyPlayer(const GameConfig& config) {
     int drawable = 0;
     for (int id = 1; id < static_cast<int>(config.taskConfig.list.size()); ++id) {
         const TaskConfig::Task* task = ConfigExtension::ToTask(id);
-        if (!task) continue;  // reported by the catalogue test
+        if (!task) continue; // reported by the catalogue test
         targets += task->target;
         awards += task->awardsNum;
         ++drawable;
@@ -290,7 +290,7 @@ Pace SteadyPlayer(const GameConfig& config) {
         for (int session = 0; session < sessionsPerDay; ++session) {
             double seconds = 0;
             if (session == 0) {
-                if (checkIns > 0) seconds += watch();  // only the very first check-in is free
+                if (checkIns > 0) seconds += watch(); // only the very first check-in is free
                 cash += config.dailyCheckConfigs[checkIns % 7].money;
                 ++checkIns;
                 seconds += prizeWindowSeconds;

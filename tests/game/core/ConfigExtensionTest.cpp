@@ -23,11 +23,11 @@ TEST_F(ConfigExtensionTest, ToMsgTakesTheFirstRowWithTheIdOrNothing) {
         const char* msg;
     };
     const Case cases[] = {
-        {3, "first of two"},  // repeated id: the first row shadows the later one
+        {3, "first of two"}, // repeated id: the first row shadows the later one
         {5, "only five"},
         {-1, "negative"},
-        {0, ""},  // present with an empty text
-        {2, ""},  // absent
+        {0, ""}, // present with an empty text
+        {2, ""}, // absent
         {42, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ConfigExtension::ToMsg(c.id), c.msg) << "id " << c.id;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/ConfigManager.h"
 

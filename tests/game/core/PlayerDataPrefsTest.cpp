@@ -23,9 +23,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/utils/DateTime.h"
 #include "game/core/PlayerDataPrefs.h"
 #include "game/core/PlayerDataRanges.h"
@@ -99,7 +99,7 @@ PlayerData PlayedRecord(double money) {
     failed.state = CardsExchangeState::Failed;
     failed.AwardsNum = 0.1 + 0.2;
     failed.currAdNumVerifying = 149;
-    failed.tick = KestinCommon::DateTime::MaxTicks;  // past 2^53: JSON must keep 64-bit integers exact
+    failed.tick = KestinCommon::DateTime::MaxTicks; // past 2^53: JSON must keep 64-bit integers exact
     ExchangeCardData untouched;
     untouched.type = CardsType::paypal;
     data.exchangeCardData = {processing, failed, untouched};
@@ -182,11 +182,11 @@ TEST_P(PlayerDataFirstStart, WritesTheFreshRecordWithEveryKeyInOrder) {
 
     ASSERT_TRUE(fs::exists(live));
     Json file = Json::parse(ReadText(live));
-    EXPECT_EQ(KeysOf(file), (std::vector<std::string>{
-                                "level", "exp", "money", "useRain", "useFeed", "processNum", "LoginLastTimeTick",
-                                "guideState", "dailyCheck_LastTimeTick", "dailyCheck_NewUserFirstNotAD",
-                                "dailyCheck_checkDays", "taskIdList", "taskProcess", "awardsProcess", "ranklist",
-                                "exchangeAwardsData", "exchangeCardData"}));
+    EXPECT_EQ(KeysOf(file), (std::vector<std::string>{"level", "exp", "money", "useRain", "useFeed", "processNum",
+                                                      "LoginLastTimeTick", "guideState", "dailyCheck_LastTimeTick",
+                                                      "dailyCheck_NewUserFirstNotAD", "dailyCheck_checkDays",
+                                                      "taskIdList", "taskProcess", "awardsProcess", "ranklist",
+                                                      "exchangeAwardsData", "exchangeCardData"}));
     EXPECT_EQ(KeysOf(file["exchangeAwardsData"]),
               (std::vector<std::string>{"psNum", "SwNum", "IpNum", "processNum_Rotarytable", "giftBox"}));
     EXPECT_EQ(file["level"], 1);
@@ -539,28 +539,27 @@ TEST_P(PlayerDataFailingSave, IsLoggedAndKeepsTheLastGoodFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, PlayerDataFailingSave,
-    ::testing::Values(
-        SaveFailureCase{"ReadOnlyFolder", true, [](const fs::path& d) { ::chmod(d.c_str(), 0555); },
-                        [](const fs::path& d) { ::chmod(d.c_str(), 0755); }},
-        SaveFailureCase{"TempNameTakenByAFolder", false,
-                        [](const fs::path& d) {
-                            fs::create_directories(d / "PlayerData.json.tmp");
-                            WriteText(d / "PlayerData.json.tmp" / "keep", "x");
-                        },
-                        [](const fs::path& d) { fs::remove_all(d / "PlayerData.json.tmp"); }},
-        // A file-size limit fails the write part-way, as a full disk does.
-        SaveFailureCase{"WriteCutShort", false,
-                        [](const fs::path&) {
-                            ::signal(SIGXFSZ, SIG_IGN);
-                            ::getrlimit(RLIMIT_FSIZE, &savedFileLimit);
-                            rlimit small = savedFileLimit;
-                            small.rlim_cur = 64;
-                            ::setrlimit(RLIMIT_FSIZE, &small);
-                        },
-                        [](const fs::path&) {
-                            ::setrlimit(RLIMIT_FSIZE, &savedFileLimit);
-                            ::signal(SIGXFSZ, SIG_DFL);
-                        }}),
+    ::testing::Values(SaveFailureCase{"ReadOnlyFolder", true, [](const fs::path& d) { ::chmod(d.c_str(), 0555); },
+                                      [](const fs::path& d) { ::chmod(d.c_str(), 0755); }},
+                      SaveFailureCase{"TempNameTakenByAFolder", false,
+                                      [](const fs::path& d) {
+                                          fs::create_directories(d / "PlayerData.json.tmp");
+                                          WriteText(d / "PlayerData.json.tmp" / "keep", "x");
+                                      },
+                                      [](const fs::path& d) { fs::remove_all(d / "PlayerData.json.tmp"); }},
+                      // A file-size limit fails the write part-way, as a full disk does.
+                      SaveFailureCase{"WriteCutShort", false,
+                                      [](const fs::path&) {
+                                          ::signal(SIGXFSZ, SIG_IGN);
+                                          ::getrlimit(RLIMIT_FSIZE, &savedFileLimit);
+                                          rlimit small = savedFileLimit;
+                                          small.rlim_cur = 64;
+                                          ::setrlimit(RLIMIT_FSIZE, &small);
+                                      },
+                                      [](const fs::path&) {
+                                          ::setrlimit(RLIMIT_FSIZE, &savedFileLimit);
+                                          ::signal(SIGXFSZ, SIG_DFL);
+                                      }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 // ---- killed mid-save ----
@@ -655,10 +654,8 @@ TEST(PlayerDataPlantedLinks, AreNeverWrittenThrough) {
         testsupport::TempDir other;
         other.Write("victim", "keep me");
         const fs::path temp = dir.path / "PlayerData.json.tmp";
-        if (hard)
-            fs::create_hard_link(other.path / "victim", temp);
-        else
-            fs::create_symlink(other.path / "victim", temp);
+        if (hard) fs::create_hard_link(other.path / "victim", temp);
+        else fs::create_symlink(other.path / "victim", temp);
         PlayerDataPrefs prefs(dir.path.string());
         prefs.playerData.money = 7;
         EXPECT_TRUE(prefs.SaveDataToJson());

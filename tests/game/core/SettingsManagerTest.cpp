@@ -134,17 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Unreadable{"BrokenJson", [](const fs::path& f, const fs::path&) { std::ofstream(f) << R"({"mute": tru)"; }},
         Unreadable{"Empty", [](const fs::path& f, const fs::path&) { std::ofstream(f) << ""; }},
-        Unreadable{"WrongType", [](const fs::path& f, const fs::path&) { std::ofstream(f) << R"({"musicVolume": "loud"})"; }},
+        Unreadable{"WrongType",
+                   [](const fs::path& f, const fs::path&) { std::ofstream(f) << R"({"musicVolume": "loud"})"; }},
         Unreadable{"NotAnObject", [](const fs::path& f, const fs::path&) { std::ofstream(f) << "[1, 2]"; }},
         Unreadable{"AFolder", [](const fs::path& f, const fs::path&) { fs::create_directories(f / "inside"); }},
-        Unreadable{"ALink", [](const fs::path& f, const fs::path& target) {
+        Unreadable{"ALink",
+                   [](const fs::path& f, const fs::path& target) {
                        std::ofstream(target) << R"({"mute": false})";
                        fs::create_symlink(target, f);
                    }}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(SettingsFileTest, ReadableFilesKeepWhatTheyDoNotSayAndClampWhatTheySay) {
-    world.data.Write(SettingsManager::FileName, R"({"musicVolume": 3, "soundVolume": -0.5, "extra": [1], "mute": true})");
+    world.data.Write(SettingsManager::FileName,
+                     R"({"musicVolume": 3, "soundVolume": -0.5, "extra": [1], "mute": true})");
     Start();
     PlayerSettings expected{1, 0, true, false};
     EXPECT_EQ(Settings().Current(), expected);

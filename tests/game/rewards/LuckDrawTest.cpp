@@ -91,7 +91,7 @@ TEST_F(LuckDrawTest, EachCellPaysItsPrizeThroughThePrizeWindow) {
         const char* cell;
         bool doubled;
         double money;
-        int fragments;  // phone, console and handheld pieces together
+        int fragments; // phone, console and handheld pieces together
     };
     for (Case c : {Case{"Money", false, 20, 0}, Case{"Money", true, 40, 0}, Case{"IPhoneFrag", true, 0, 2},
                    Case{"PSFrag", false, 0, 1}, Case{"SwtichFrag", false, 0, 1}, Case{"GoldFrag", false, 0, 2},

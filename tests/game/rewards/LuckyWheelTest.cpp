@@ -106,8 +106,9 @@ TEST_F(LuckyWheelTest, ASpinStopsWhereItsSpeedSaysAndPaysThatSector) {
             SCOPED_TRACE(testing::Message() << "dt " << dt << " speed " << speed);
             game.Player().money = Price();
             const double from = Rotation();
-            const int expected = Rotarytable::StopSector(std::fmod(std::fmod(from - wheel->TurnFor(speed), 360) + 360, 360),
-                                                         wheel->offset, wheel->angle, wheel->count);
+            const int expected =
+                Rotarytable::StopSector(std::fmod(std::fmod(from - wheel->TurnFor(speed), 360) + 360, 360),
+                                        wheel->offset, wheel->angle, wheel->count);
             Spin();
             ASSERT_TRUE(wheel->isPlaying);
             wheel->randomVal = static_cast<float>(speed);
@@ -152,7 +153,7 @@ TEST_F(LuckyWheelTest, TheBigPrizesPayCashAndFragments) {
 }
 
 TEST_F(LuckyWheelTest, GiftBoxesOpenOnlyOnceTheirStageIsReached) {
-    game.Player().exchangeAwardsData.giftBox = {0, 0};  // an old record's short list
+    game.Player().exchangeAwardsData.giftBox = {0, 0}; // an old record's short list
     Open();
     ASSERT_EQ(game.Player().exchangeAwardsData.giftBox.size(), 4u);
     for (int i = 0; i < 5; ++i) {

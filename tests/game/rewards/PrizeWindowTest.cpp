@@ -66,7 +66,7 @@ TEST_F(PrizeWindowTest, PrizeWithoutAdPaysOnceWhenTheCoinsLandAfterHidingStarted
     game.Click(kCollectNoAd);
     EXPECT_TRUE(paid.empty()) << "paid when the coins land, not at the click";
     EXPECT_TRUE(Shown()) << "hiding plays the show animation backwards";
-    window->MoneyColletClick();  // a second tap while it shrinks
+    window->MoneyColletClick(); // a second tap while it shrinks
     game.Seconds(1.5);
     ASSERT_EQ(paid, std::vector<double>{12.5});
     EXPECT_TRUE(paidAfterHide[0]) << "the window hides at once; the money comes with the coins";
@@ -154,7 +154,7 @@ TEST_F(PrizeWindowTest, MarkersLightOnlyForAmountsWithAnOpenCard) {
     std::vector<bool> lit;
     for (const auto& marker : markers->Children()) lit.push_back(marker->Find("statelight")->ActiveSelf());
     std::vector<bool> expected(lit.size(), false);
-    expected[2] = true;  // 1000, 1500, 2000, ...
+    expected[2] = true; // 1000, 1500, 2000, ...
     EXPECT_EQ(lit, expected);
     EXPECT_TRUE(window->HavnCard(2000));
     EXPECT_FALSE(window->HavnCard(1500));
@@ -221,7 +221,7 @@ TEST_F(PrizeWindowTest, GuideMovesToGetMoneyOnOpenAndToUplevelOnlyOnTheFreeColle
     EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().x, 200);
     EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().y, -110);
 
-    game.Click(kCollectNoAd);  // the lit control takes the click through the overlay
+    game.Click(kCollectNoAd); // the lit control takes the click through the overlay
     EXPECT_EQ(guide.state(), GuideState::uplevelTree);
     game.Seconds(1.5);
     EXPECT_EQ(paid, std::vector<double>{2});
@@ -284,7 +284,7 @@ TEST_F(PrizeWindowTest, PlaysItsSoundEachTimeItComesUp) {
     window->ShowMoney(1, {}, false);
     game.Frames(3);
     EXPECT_EQ(sounding(), music + 1);
-    window->ShowMoney(2, {}, false);  // already up: no second sound
+    window->ShowMoney(2, {}, false); // already up: no second sound
     game.Frames(3);
     EXPECT_EQ(sounding(), music + 1);
 

@@ -67,7 +67,7 @@ TEST_F(ProcessAdNoticeWindowTest, FourStepsPayTheirAmountsLogTheBigAwardAndUnloc
     EXPECT_EQ(window->getTaskAwards, 4);
     EXPECT_TRUE(game.world.Logged("获得大奖:" + std::to_string(Steps()[4].awardNum), engine::LogKind::Log));
 
-    game.Click(Item(0) + "/Btn_Get");  // a collected step starts no second video
+    game.Click(Item(0) + "/Btn_Get"); // a collected step starts no second video
     game.Reward();
     EXPECT_DOUBLE_EQ(Gained(), expected);
 

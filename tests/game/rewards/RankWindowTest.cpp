@@ -50,7 +50,8 @@ TEST_F(RankWindowTest, FirstOpeningMakesOneEntryPerItemRunningDownByADollar) {
         EXPECT_DOUBLE_EQ(list[i].num, first - static_cast<double>(i));
         EXPECT_TRUE(std::regex_match(list[i].mail, mail)) << list[i].mail;
         EXPECT_EQ(game.TextOf(Item(static_cast<int>(i)) + "/mail"), list[i].mail);
-        EXPECT_EQ(game.TextOf(Item(static_cast<int>(i)) + "/num"), "$" + std::to_string(static_cast<int>(first) - static_cast<int>(i)));
+        EXPECT_EQ(game.TextOf(Item(static_cast<int>(i)) + "/num"),
+                  "$" + std::to_string(static_cast<int>(first) - static_cast<int>(i)));
     }
     EXPECT_EQ(game.TextOf("RankWindow//txt_money"), "$12.50");
     EXPECT_NE(game.world.data.Read("PlayerData.json").find(list[0].mail), std::string::npos) << "stored at once";

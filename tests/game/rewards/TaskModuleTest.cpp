@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/core/Random.h"
+#include "game/core/ConfigManager.h"
 #include "game/core/GameConfig.h"
 #include "game/core/PlayerData.h"
-#include "game/core/ConfigManager.h"
 #include "game/rewards/TaskModule.h"
 #include "support/TestWorld.h"
 

@@ -52,7 +52,8 @@ protected:
     }
     static bool Top(const std::string& name) {
         auto windows = UIManager::Instance().Windows();
-        return !windows.empty() && windows.back()->WinName() == name && windows.back()->winStatus == WindowStatus::Active;
+        return !windows.empty() && windows.back()->WinName() == name &&
+               windows.back()->winStatus == WindowStatus::Active;
     }
     static bool Asking() { return QuitWindow::Instance && QuitWindow::Instance->IsShown(); }
 
@@ -75,7 +76,7 @@ TEST_F(DesktopKeysTest, EscapeClosesTheTopWindowThenAsksAndEnterQuitsWithTheReco
     EXPECT_FALSE(Asking()) << "and a second Escape keeps playing";
     EXPECT_FALSE(game.world.engine->QuitRequested());
 
-    game.Player().money = 123.45;  // changed in memory, not yet saved
+    game.Player().money = 123.45; // changed in memory, not yet saved
     Press(Key::Escape);
     Press(Key::Enter, 0);
     EXPECT_TRUE(game.world.engine->QuitRequested());
@@ -91,7 +92,8 @@ TEST_F(DesktopKeysTest, PanelsInsideAScreenCloseBeforeTheQuestionComes) {
     EXPECT_FALSE(Asking());
 
     // A prize: Escape is its "No, thanks", once that has come up.
-    PrizeWindow::ins->ShowMoney(2, [](double) {}, false);
+    PrizeWindow::ins->ShowMoney(
+        2, [](double) {}, false);
     game.Frames(2);
     Press(Key::Escape, 0);
     EXPECT_TRUE(game.Active("PrizeWindow")) << "its dismiss button is not there yet";

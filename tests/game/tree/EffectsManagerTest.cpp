@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "TreeSceneWorld.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/scene/SceneObject.h"
 #include "game/tree/EffectsManager.h"
-#include "TreeSceneWorld.h"
 
 namespace {
 
@@ -66,7 +66,9 @@ TEST_F(EffectsManagerTest, FlyingCoinsPayOnceOnArrivalAndAreGoneAfterTheFlight) 
 
 TEST_F(EffectsManagerTest, CallersDoNotWaitAndFlightsOverlap) {
     int paid = 0;
-    for (int i = 0; i < 3; ++i) effects->PlayFlyMoney({i * 50.0f, 0, 0}, [&] { ++paid; }, 0.7f);
+    for (int i = 0; i < 3; ++i)
+        effects->PlayFlyMoney(
+            {i * 50.0f, 0, 0}, [&] { ++paid; }, 0.7f);
     world.Frames(1);
     EXPECT_EQ(Live("FlyMoney"), 3);
     world.Seconds(0.8);

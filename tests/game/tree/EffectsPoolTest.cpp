@@ -87,19 +87,24 @@ TEST_F(EffectsPoolTest, FlyingCoinsAreReusedAndPayOnce) {
     EffectsManager* effects = EffectsManager::Instance;
     ASSERT_TRUE(effects);
     int paid = 0;
-    effects->PlayFlyMoney({0, 0, 0}, [&] { ++paid; }, 0.5f);
+    effects->PlayFlyMoney(
+        {0, 0, 0}, [&] { ++paid; }, 0.5f);
     game.Seconds(0.7);
     EXPECT_EQ(paid, 1);
     const std::uint64_t made = engine::SceneObject::CreatedCount();
     // Two at once: the parked one and one new tree.
-    effects->PlayFlyMoney({0, 0, 0}, [&] { ++paid; }, 0.5f);
-    effects->PlayFlyMoney({50, 0, 0}, [&] { ++paid; }, 0.5f);
+    effects->PlayFlyMoney(
+        {0, 0, 0}, [&] { ++paid; }, 0.5f);
+    effects->PlayFlyMoney(
+        {50, 0, 0}, [&] { ++paid; }, 0.5f);
     game.Seconds(0.7);
     EXPECT_EQ(paid, 3);
     const std::uint64_t secondRound = engine::SceneObject::CreatedCount();
     EXPECT_GT(secondRound, made) << "the second coins at once are new";
-    effects->PlayFlyMoney({0, 0, 0}, [&] { ++paid; }, 0.5f);
-    effects->PlayFlyMoney({50, 0, 0}, [&] { ++paid; }, 0.5f);
+    effects->PlayFlyMoney(
+        {0, 0, 0}, [&] { ++paid; }, 0.5f);
+    effects->PlayFlyMoney(
+        {50, 0, 0}, [&] { ++paid; }, 0.5f);
     game.Seconds(0.7);
     EXPECT_EQ(paid, 5);
     EXPECT_EQ(engine::SceneObject::CreatedCount(), secondRound) << "both come from the pool";
@@ -125,7 +130,9 @@ TEST_F(EffectsPoolTest, TenMinutesOfTappingInTheRainKeepTheLiveObjectsFlat) {
         for (int frame = 0; frame < framesPerMinute; ++frame) {
             if (frame == 0) main->Rain();
             if (frame % 10 == 0) zavrel->ClickTree();
-            if (frame % 45 == 0) effects->PlayFlyMoney({0, 0, 0}, [&] { ++paid; }, 0.7f);
+            if (frame % 45 == 0)
+                effects->PlayFlyMoney(
+                    {0, 0, 0}, [&] { ++paid; }, 0.7f);
             game.Frames(1, dt);
             raining += TreeMananger::Instance().raining;
         }

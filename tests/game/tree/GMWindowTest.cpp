@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "MainScreenWorld.h"
 #include "game/ads/SDKManager.h"
-#include "game/core/ConfigExtension.h"
 #include "game/common/utils/DebugOverlay.h"
+#include "game/core/ConfigExtension.h"
 #include "game/tree/DebugStatsOverlay.h"
 #include "game/tree/GMWindow.h"
 #include "game/tree/Zavrel.h"
-#include "MainScreenWorld.h"
 
 namespace maintest {
 namespace {

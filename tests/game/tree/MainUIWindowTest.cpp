@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "MainScreenWorld.h"
 #include "engine/ui/Text.h"
 #include "game/ads/SDKManager.h"
 #include "game/core/ConfigExtension.h"
 #include "game/tree/FeedTimerUI.h"
 #include "game/tree/MainUIWindow.h"
 #include "game/ui/TipWindow.h"
-#include "MainScreenWorld.h"
 #include "support/AssetsCopy.h"
 
 namespace maintest {
@@ -160,12 +160,9 @@ TEST(MainUIWindowDebugEntryTest, TenConsecutiveTapsOpenTheDebugWindow) {
         bool opens;
     };
     const std::vector<Case> cases = {
-        {"task", &MainUIWindow::OpenTask, false},
-        {"rank", &MainUIWindow::OpenRank, false},
-        {"daily", &MainUIWindow::OpenCheckDaliy, false},
-        {"feed", &MainUIWindow::OnClickFeed, false},
-        {"lucky draw", &MainUIWindow::OpenLuckDarw, true},
-        {"lucky wheel", &MainUIWindow::OpenLuckSpin, true},
+        {"task", &MainUIWindow::OpenTask, false},          {"rank", &MainUIWindow::OpenRank, false},
+        {"daily", &MainUIWindow::OpenCheckDaliy, false},   {"feed", &MainUIWindow::OnClickFeed, false},
+        {"lucky draw", &MainUIWindow::OpenLuckDarw, true}, {"lucky wheel", &MainUIWindow::OpenLuckSpin, true},
         {"rain", &MainUIWindow::OnRainClick, true},
     };
     for (const Case& c : cases) {
@@ -231,18 +228,16 @@ TEST_F(MainUIWindowTest, RewardButtonsOpenTheirWindows) {
         const char* window;
         bool built;
     };
-    for (Case c : {Case{"btn_daily", "DailyCheckWindow", true}, Case{"btn_task", "TaskWindow", true},
-                   Case{"btn_rank", "RankWindow", true}, Case{"btn_luckdraw", "LuckDarwWindow", true},
-                   Case{"btn_luckspin", "LuckyRotaryTableWindow", true},
-                   Case{"btn_bonus", "ProcessAdNoticeWindow", true}}) {
+    for (Case c :
+         {Case{"btn_daily", "DailyCheckWindow", true}, Case{"btn_task", "TaskWindow", true},
+          Case{"btn_rank", "RankWindow", true}, Case{"btn_luckdraw", "LuckDarwWindow", true},
+          Case{"btn_luckspin", "LuckyRotaryTableWindow", true}, Case{"btn_bonus", "ProcessAdNoticeWindow", true}}) {
         SCOPED_TRACE(c.button);
         // Each opened window is closed again so the next button is reachable.
         game.Click(std::string("MainUIWindow//") + c.button);
         game.Frames(3);
-        if (c.built)
-            EXPECT_TRUE(WindowOpen(c.window));
-        else
-            EXPECT_TRUE(OpenAttempted(c.window));
+        if (c.built) EXPECT_TRUE(WindowOpen(c.window));
+        else EXPECT_TRUE(OpenAttempted(c.window));
         if (WindowBase* win = UIManager::Instance().FindWindow(c.window)) {
             win->FinishWindow();
             game.Frames(2);

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "MainScreenWorld.h"
 #include "engine/platform/Clipboard.h"
 #include "game/core/ConfigExtension.h"
 #include "game/core/GameSettings.h"
 #include "game/tree/MenuWindow.h"
 #include "game/ui/TipWindow.h"
-#include "MainScreenWorld.h"
 
 namespace maintest {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "MainScreenWorld.h"
 #include "game/common/utils/NumberUtils.h"
 #include "game/tree/MoneyWindow.h"
 #include "game/ui/GuideManager.h"
-#include "MainScreenWorld.h"
 
 namespace maintest {
 namespace {

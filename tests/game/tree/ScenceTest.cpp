@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "TreeSceneWorld.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/fx/SkeletonAnimation.h"
 #include "engine/scene/SceneObject.h"
@@ -12,7 +13,6 @@
 #include "game/tree/Hudie.h"
 #include "game/tree/ScenceTree.h"
 #include "game/tree/ScenceUI.h"
-#include "TreeSceneWorld.h"
 
 namespace {
 

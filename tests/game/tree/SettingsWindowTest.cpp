@@ -97,7 +97,7 @@ TEST_F(SettingsWindowTest, ASliderIsHeardWhileDraggedAndWrittenWhenLetGo) {
     const engine::Vec2 centre = engine::InputRouter::CentreOf(track);
     const float half = track->GetTransform().Rect().size.x * 0.5f * track->GetTransform().LossyScale().x;
 
-    input.PointerDown(centre + engine::Vec2{half * 0.6f, 0});  // 80 %
+    input.PointerDown(centre + engine::Vec2{half * 0.6f, 0});   // 80 %
     input.PointerMove(centre + engine::Vec2{-half * 0.5f, 30}); // 25 %, a little off the bar
     const auto* sfx = KestinCommon::AudioManager::Sfx();
     ASSERT_NE(sfx, nullptr);

@@ -43,7 +43,8 @@ public:
             AddButton(name, pos);
 
         auto asset = world.engine->Assets().Load<engine::TemplateAsset>("templates/GuideOverlay");
-        overlay = engine::Instantiate(*asset, scene, canvas, engine::ComponentRegistry::Global(), world.engine->Assets());
+        overlay =
+            engine::Instantiate(*asset, scene, canvas, engine::ComponentRegistry::Global(), world.engine->Assets());
         guide().Init(overlay->GetComponent<engine::UILayer>());
         world.Frames(1);
     }
@@ -238,7 +239,8 @@ TEST_F(GuideManagerTest, ATargetWithItsOwnLayerGetsItsSortingBack) {
 }
 
 TEST_F(GuideManagerTest, OverlayTemplateHasOneInstructionPerStep) {
-    for (const char* step : {"checkday", "clickTree", "getMoney", "uplevelTree", "clickCashOut", "clickPCard", "redeem", "end"}) {
+    for (const char* step :
+         {"checkday", "clickTree", "getMoney", "uplevelTree", "clickCashOut", "clickPCard", "redeem", "end"}) {
         SceneObject* text = overlay->Find(std::string("handle/info/") + step);
         ASSERT_NE(text, nullptr) << step;
         auto* words = text->GetComponent<engine::Text>();

@@ -68,18 +68,17 @@ TEST_P(TimeCounterFormat, ShowsTheRemainingTimeInItsForm) {
     EXPECT_EQ(Shown(), c.expected) << "a frame later the same second is still shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, TimeCounterFormat,
-    ::testing::Values(FormatCase{TimerType::Auto, "", 90, "00:01:30"},
-                      FormatCase{TimerType::HMSECOND, "{0:D2}:{1:D2}:{2:D2}", 3725, "01:02:05"},
-                      FormatCase{TimerType::MINUTE, "", 3725, "62s"},
-                      FormatCase{TimerType::SECONDS, "{0} left", 5, "05"},
-                      FormatCase{TimerType::SECONDS, "", 125, "125"},
-                      FormatCase{TimerType::HOUR, "{0:D2}h", 360000, "100h"},
-                      FormatCase{TimerType::HMINUTE, "{0}:{1:D2}", 3725, "1:02"},
-                      FormatCase{TimerType::MSECOND, "{0}m{1:D2}", 3725, "62m05"},
-                      FormatCase{TimerType::Auto, "", 360000, "100:00:00"},
-                      FormatCase{static_cast<TimerType>(9), "{0}x", 7, "07"}));
+INSTANTIATE_TEST_SUITE_P(Forms, TimeCounterFormat,
+                         ::testing::Values(FormatCase{TimerType::Auto, "", 90, "00:01:30"},
+                                           FormatCase{TimerType::HMSECOND, "{0:D2}:{1:D2}:{2:D2}", 3725, "01:02:05"},
+                                           FormatCase{TimerType::MINUTE, "", 3725, "62s"},
+                                           FormatCase{TimerType::SECONDS, "{0} left", 5, "05"},
+                                           FormatCase{TimerType::SECONDS, "", 125, "125"},
+                                           FormatCase{TimerType::HOUR, "{0:D2}h", 360000, "100h"},
+                                           FormatCase{TimerType::HMINUTE, "{0}:{1:D2}", 3725, "1:02"},
+                                           FormatCase{TimerType::MSECOND, "{0}m{1:D2}", 3725, "62m05"},
+                                           FormatCase{TimerType::Auto, "", 360000, "100:00:00"},
+                                           FormatCase{static_cast<TimerType>(9), "{0}x", 7, "07"}));
 
 TEST_F(TimeCounterTest, AutoCountsDownToZeroAndCallsDoneOnce) {
     counter->countertype = TimerType::Auto;
@@ -285,11 +284,20 @@ TEST(TimeCounterComposite, FollowsTheCompositeRules) {
         std::string expected;
     };
     const Case cases[] = {
-        {"{0:D2}", "07"},          {"{0:D3}|{1}", "007|-3"},   {"{1:D2}", "-03"},    {"{{{0}}}", "{7}"},
-        {"{0,4}|{0,-4}|", "   7|7   |"}, {"{0:X2}", "07"},     {"{2:N0}", "12,345"}, {"{0:00}", "07"},
-        {"{ 0 }", "7"},           {"{0:D}", "7"},             {"plain", "plain"},
+        {"{0:D2}", "07"},
+        {"{0:D3}|{1}", "007|-3"},
+        {"{1:D2}", "-03"},
+        {"{{{0}}}", "{7}"},
+        {"{0,4}|{0,-4}|", "   7|7   |"},
+        {"{0:X2}", "07"},
+        {"{2:N0}", "12,345"},
+        {"{0:00}", "07"},
+        {"{ 0 }", "7"},
+        {"{0:D}", "7"},
+        {"plain", "plain"},
     };
-    for (const auto& c : cases) EXPECT_EQ(TimeCounter::FormatComposite(c.format, {7, -3, 12345}), c.expected) << c.format;
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeCounter::FormatComposite(c.format, {7, -3, 12345}), c.expected) << c.format;
 
     for (const char* bad : {"{3}", "{0", "0}", "{a}", "{0:Q}", "{0,x}"})
         EXPECT_THROW(TimeCounter::FormatComposite(bad, {1, 2, 3}), std::invalid_argument) << bad;

@@ -24,7 +24,8 @@ using SourceHandle = AudioChannel::SourceHandle;
 namespace {
 
 std::shared_ptr<engine::AudioClip> Clip(const std::string& name, double seconds) {
-    return engine::AudioClip::FromSamples(name, 1000, 1, std::vector<std::int16_t>(static_cast<std::size_t>(seconds * 1000), 0));
+    return engine::AudioClip::FromSamples(name, 1000, 1,
+                                          std::vector<std::int16_t>(static_cast<std::size_t>(seconds * 1000), 0));
 }
 
 // Clips by name; a load takes one frame, or waits for its gate when one is set.
@@ -43,8 +44,10 @@ public:
         co_return it == clips.end() ? nullptr : it->second;
     }
 
-    std::map<std::string, std::shared_ptr<engine::AudioClip>> clips{
-        {"loop", Clip("loop", 1.0)}, {"click", Clip("click", 0.1)}, {"fast", Clip("fast", 1.0)}, {"slow", Clip("slow", 1.0)}};
+    std::map<std::string, std::shared_ptr<engine::AudioClip>> clips{{"loop", Clip("loop", 1.0)},
+                                                                    {"click", Clip("click", 0.1)},
+                                                                    {"fast", Clip("fast", 1.0)},
+                                                                    {"slow", Clip("slow", 1.0)}};
     std::map<std::string, engine::Completion<>> gates;
     std::set<std::string> failing;
     std::vector<std::string> requests;
@@ -55,9 +58,7 @@ using testsupport::AwaitPlay;
 
 class AudioChannelTest : public ::testing::Test {
 protected:
-    AudioChannelTest() {
-        host = world.engine->GetScene().CreateObject("host");
-    }
+    AudioChannelTest() { host = world.engine->GetScene().CreateObject("host"); }
     std::unique_ptr<AudioChannel> Channel(AudioChannel::Type type) {
         return std::make_unique<AudioChannel>(host, loader, type);
     }
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(AudioChannelTest, APlayStartsInTheCallAwaitedOrNotAndEndsOnALaterFrame) {
     auto channel = Channel(AudioChannel::Type::Multiply);
-    channel->Play("loop", true);  // the task is dropped at once
+    channel->Play("loop", true); // the task is dropped at once
     EXPECT_EQ(loader->requests, std::vector<std::string>{"loop"}) << "the load began inside the call";
     auto awaited = Awaited(channel->Play("click"));
     EXPECT_FALSE(awaited->done);

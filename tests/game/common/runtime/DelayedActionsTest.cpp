@@ -10,8 +10,8 @@
 #include "engine/assets/Template.h"
 #include "engine/assets/TemplateAsset.h"
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/runtime/AutoDestory.h"
@@ -41,7 +41,8 @@ protected:
     void Frames(int n, double dt = 0.1) { world.Frames(n, dt); }
     int Warnings(const std::string& text) const {
         int n = 0;
-        for (const auto& m : world.logged) n += m.kind == engine::LogKind::Warning && m.text.find(text) != std::string::npos;
+        for (const auto& m : world.logged)
+            n += m.kind == engine::LogKind::Warning && m.text.find(text) != std::string::npos;
         return n;
     }
 
@@ -151,8 +152,8 @@ TEST_F(DelayedActionsTest, DelayActionAndAutoDestoryTakeTheirValuesFromTemplates
          {"components", {{{"type", "DelayAction"}, {"Time", 0.25}, {"ActionEnum", "Destroy"}}}},
          {"children", {{{"name", "Spark"}, {"components", {{{"type", "AutoDestory"}, {"sec", 0.05}}}}}}}},
         "Toast");
-    SceneObject* toast = engine::TryInstantiate(*tpl, Scene(), nullptr, engine::ComponentRegistry::Global(),
-                                                world.engine->Assets());
+    SceneObject* toast =
+        engine::TryInstantiate(*tpl, Scene(), nullptr, engine::ComponentRegistry::Global(), world.engine->Assets());
     ASSERT_TRUE(toast);
     auto* delay = toast->GetComponent<DelayAction>();
     ASSERT_TRUE(delay);

@@ -8,13 +8,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/UiTestSupport.h"
 #include "game/common/runtime/DragWithConstantY.h"
 #include "game/common/runtime/EmptyVisual.h"
 #include "game/common/runtime/FrameAnimation.h"
 #include "game/common/runtime/InputTriggers.h"
 #include "game/common/runtime/SurfacePool.h"
 #include "game/common/runtime/WorldPosTracker.h"
-#include "engine/ui/UiTestSupport.h"
 
 using engine::SceneObject;
 using engine::Vec2;

@@ -255,8 +255,8 @@ TEST_F(ProgressiveUpdaterTest, TemplatesAuthorTheUpdaterAndItsListeners) {
                                       {"time": 1, "value": 1, "inTangent": 1}]}}
         ]})"),
                                                "Fader");
-    SceneObject* made = engine::TryInstantiate(*tpl, Scene(), nullptr, engine::ComponentRegistry::Global(),
-                                               world.engine->Assets());
+    SceneObject* made =
+        engine::TryInstantiate(*tpl, Scene(), nullptr, engine::ComponentRegistry::Global(), world.engine->Assets());
     ASSERT_TRUE(made);
     auto* u = made->GetComponent<ProgressiveUpdater>();
     ASSERT_TRUE(u);

@@ -7,8 +7,8 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateAsset.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/runtime/SceneObjectPool.h"
@@ -245,8 +245,8 @@ TEST_F(SceneObjectPoolTest, ConstrainBringsAParentToAnExactCount) {
     std::vector<SceneObject*> got = pool->ConstrainAndGetList(coin, list, 3);
     EXPECT_EQ(got, ChildrenOf(list));
     std::vector<int> seen;
-    std::vector<PoolProbe*> probes = pool->ConstrainAndGetList<PoolProbe>(
-        coin, list, 3, [&](PoolProbe* p, int i) { seen.push_back(p ? i : -1); });
+    std::vector<PoolProbe*> probes =
+        pool->ConstrainAndGetList<PoolProbe>(coin, list, 3, [&](PoolProbe* p, int i) { seen.push_back(p ? i : -1); });
     EXPECT_EQ(probes.size(), 3u);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
@@ -276,8 +276,8 @@ TEST_F(SceneObjectPoolTest, ConstrainRefusesBadArguments) {
 }
 
 TEST_F(SceneObjectPoolTest, AGetThatMakesNothingIsNotCountedAsAChild) {
-    PoolTemplate broken = engine::TemplateAsset::FromJson({{"name", "Broken"}, {"components", {{{"type", "Nope"}}}}},
-                                                          "Broken");
+    PoolTemplate broken =
+        engine::TemplateAsset::FromJson({{"name", "Broken"}, {"components", {{{"type", "Nope"}}}}}, "Broken");
     auto errors = [&] {
         int n = 0;
         for (const auto& m : world.logged) n += m.kind == engine::LogKind::Error;

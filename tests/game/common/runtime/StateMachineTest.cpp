@@ -229,7 +229,8 @@ TEST_F(StateMachineTest, DebugLogsEveryChangeWithAnEmptySlotForNoPreviousState) 
     StateMachine fsm(true, "hero");
     fsm.Init(States(), "Idle");
     fsm.ForceChangeState("Walk");
-    EXPECT_EQ(logged, (std::vector<std::string>{"hero Change state from  to Idle", "hero Change state from Idle to Walk"}));
+    EXPECT_EQ(logged,
+              (std::vector<std::string>{"hero Change state from  to Idle", "hero Change state from Idle to Walk"}));
 }
 
 } // namespace

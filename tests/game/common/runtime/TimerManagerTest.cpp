@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "game/common/runtime/Timer.h"
@@ -58,7 +58,7 @@ protected:
         return Timer::UpdateInEveryFrame([&ticks](Timer&) { ++ticks; });
     }
 
-    testsupport::Journal journal;  // outlives the scene, whose teardown still records
+    testsupport::Journal journal; // outlives the scene, whose teardown still records
     std::unique_ptr<engine::Engine> world;
     std::vector<std::string> exceptions;
     engine::Log::ListenerId listener = 0;
@@ -108,11 +108,11 @@ TEST_F(TimerManagerTest, KillsFromInsideCallbacksTakeEffectAtOnceAndLeaveAtTheEn
     std::shared_ptr<Timer> a, b, c;
     a = Timer::UpdateInEveryFrame([&](Timer&) {
         ++aTicks;
-        TimerExtension::TryKill(c);  // later in the list: must not tick this frame
+        TimerExtension::TryKill(c); // later in the list: must not tick this frame
     });
     b = Timer::UpdateInEveryFrame([&](Timer& self) {
         ++bTicks;
-        TimerExtension::TryKill(a);  // already ticked this frame
+        TimerExtension::TryKill(a); // already ticked this frame
         TimerExtension::TryKill(&self);
     });
     c = Counter(cTicks);
@@ -212,7 +212,7 @@ class TimerHostTest : public TimerManagerTest, public ::testing::WithParamInterf
 protected:
     void DestroyHost(engine::SceneObject* host) {
         if (GetParam().immediate) Scene().DestroyImmediate(host);
-        else Scene().Destroy(host);  // freed only at the end of the next frame
+        else Scene().Destroy(host); // freed only at the end of the next frame
     }
 };
 
@@ -249,9 +249,8 @@ TEST_F(TimerManagerTest, FocusRegainCreditsTheTimeAwayToRunningSleepCounters) {
     auto paused = Timer::Endless(std::nullopt, false);
     auto tween = Timer::Tween(100);
     int completions = 0;
-    auto due = Timer::Create()->SetTimeSpan(0.1f)->SetIsCountSleepTime(true)->SetOnComplete([&](Timer&) {
-        ++completions;
-    });
+    auto due =
+        Timer::Create()->SetTimeSpan(0.1f)->SetIsCountSleepTime(true)->SetOnComplete([&](Timer&) { ++completions; });
     due->Run();
     Frames(1);
 
@@ -267,7 +266,7 @@ TEST_F(TimerManagerTest, FocusRegainCreditsTheTimeAwayToRunningSleepCounters) {
 }
 
 TEST_F(TimerManagerTest, NoCreditWithoutARecordedLossOrWhenTheClockWentBack) {
-    world->SetFocus(false);  // before any scheduler exists
+    world->SetFocus(false); // before any scheduler exists
     auto stopwatch = Timer::Endless();
     engine::Clock::Advance(30);
     world->SetFocus(true);

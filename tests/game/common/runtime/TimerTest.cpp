@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/Clock.h"
-#include "engine/runtime/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/runtime/Timer.h"
 #include "game/common/runtime/TimerExtension.h"
 #include "game/common/runtime/TimerManager.h"
@@ -51,8 +51,7 @@ protected:
     }
     // Journal of state changes as names.
     static void RecordStates(const std::shared_ptr<Timer>& timer, std::vector<std::string>& out) {
-        timer->SetOnStateChanged(
-            [&out](State s, Timer&) { out.emplace_back(engine::EnumToName(s)); });
+        timer->SetOnStateChanged([&out](State s, Timer&) { out.emplace_back(engine::EnumToName(s)); });
     }
 
     std::unique_ptr<engine::Engine> world;
@@ -62,7 +61,7 @@ struct ReachCase {
     const char* name;
     double dt;
     float span;
-    int expectedFrame;  // the frame whose pass runs the action
+    int expectedFrame; // the frame whose pass runs the action
 };
 
 void PrintTo(const ReachCase& c, std::ostream* os) { *os << c.name; }
@@ -89,13 +88,14 @@ TEST_P(TimerReachTest, DelayRunsOnTheTickAfterTheSpanIsReached) {
     EXPECT_EQ(ranAt.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, TimerReachTest,
-    ::testing::Values(ReachCase{"TenthsOfASecond", 0.1, 1, 11}, ReachCase{"SixtyPerSecond", 1.0 / 60, 1, 61},
-                      // 1/50 as a float is a hair short; fifty of them still reach 1.
-                      ReachCase{"FiftyPerSecond", 1.0 / 50, 1, 51}, ReachCase{"Overshoot", 0.3, 1, 5},
-                      ReachCase{"LongCountdown", 1.0 / 60, 600, 36001}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, TimerReachTest,
+                         ::testing::Values(ReachCase{"TenthsOfASecond", 0.1, 1, 11},
+                                           ReachCase{"SixtyPerSecond", 1.0 / 60, 1, 61},
+                                           // 1/50 as a float is a hair short; fifty of them still reach 1.
+                                           ReachCase{"FiftyPerSecond", 1.0 / 50, 1, 51},
+                                           ReachCase{"Overshoot", 0.3, 1, 5},
+                                           ReachCase{"LongCountdown", 1.0 / 60, 600, 36001}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(TimerTest, NextFrameDelayRunsOnTheFirstPassWithoutAdvancing) {
     int ran = 0;
@@ -117,7 +117,11 @@ TEST_F(TimerTest, RepeatReportsEachNewCountOnceThenCompletes) {
     std::vector<std::uint64_t> completed;
     std::shared_ptr<Timer> timer;
     timer = Timer::Repeat(
-        1, 0.25f, [&] { repeats.push_back({Frame(), timer->RepeatCount()}); }, [&] { completed.push_back(Frame()); });
+        1, 0.25f,
+        [&] {
+            repeats.push_back({Frame(), timer->RepeatCount()});
+        },
+        [&] { completed.push_back(Frame()); });
 
     Frames(12);
     // Elapsed 0.3, 0.5, 0.8 and 1.0.
@@ -276,7 +280,7 @@ TEST_F(TimerTest, CallbackMayReplaceItselfWhileRunning) {
     auto timer = Timer::Create()->SetTimeSpan(0.1f);
     timer->SetOnComplete([&seen, text = std::string(64, 'x')](Timer& t) {
         t.SetOnComplete(nullptr);
-        seen = text;  // the closure must survive its own replacement
+        seen = text; // the closure must survive its own replacement
     });
     timer->Run();
     Frames(3);
@@ -285,7 +289,8 @@ TEST_F(TimerTest, CallbackMayReplaceItselfWhileRunning) {
 
 TEST_F(TimerTest, WritingProgressMovesTimeAndReportsButKeepsTheState) {
     std::vector<float> reported;
-    auto timer = Timer::Create()->SetTimeSpan(4)->SetOnProgressUpdate([&](Timer& t) { reported.push_back(t.Progress()); });
+    auto timer =
+        Timer::Create()->SetTimeSpan(4)->SetOnProgressUpdate([&](Timer& t) { reported.push_back(t.Progress()); });
     timer->SetProgress(0.25f);
     EXPECT_EQ(timer->TimeElapsed(), 1.0f);
     EXPECT_EQ(timer->TimeLeft(), 3.0f);

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "engine/runtime/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/platform/RuntimePlatform.h"
+#include "engine/runtime/Engine.h"
 #include "game/common/utils/ApplicationUtils.h"
 #include "support/TestWorld.h"
 
@@ -28,7 +28,7 @@ TEST(ApplicationUtils, SaysWhereItRunsAndWhichAssetsItReads) {
 TEST(ApplicationUtils, QuitReturnsAtOnceAndQuitsAfterHalfASecondOfGameTime) {
     struct Case {
         double timeScale;
-        int framesBefore;  // of 1/60 s each, still running after them
+        int framesBefore; // of 1/60 s each, still running after them
     } cases[] = {{1.0, 29}, {0.5, 59}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeScale);

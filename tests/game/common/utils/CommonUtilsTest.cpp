@@ -93,8 +93,8 @@ TEST(CommonUtils, BlankTextsAreOnlySpacesAndCarriageReturns) {
         const char* text;
         bool empty, allSpace;
     } cases[] = {
-        {nullptr, true, true}, {"", true, true},      {" ", false, true},   {" \r \r", false, true},
-        {"\t", false, false},  {"\n", false, false},  {" a ", false, false}, {"\xC2\xA0", false, false},
+        {nullptr, true, true}, {"", true, true},     {" ", false, true},    {" \r \r", false, true},
+        {"\t", false, false},  {"\n", false, false}, {" a ", false, false}, {"\xC2\xA0", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? '"' + std::string(c.text) + '"' : "null");
@@ -123,10 +123,17 @@ TEST(CommonUtils, RoundStepGoesToTheNearestMultipleWithHalvesToEven) {
     struct Case {
         float t, step, rounded;
     } cases[] = {
-        {7.0f, 5.0f, 5.0f},   {8.0f, 5.0f, 10.0f},  {0.26f, 0.25f, 0.25f}, {-7.0f, 5.0f, -5.0f},
+        {7.0f, 5.0f, 5.0f},
+        {8.0f, 5.0f, 10.0f},
+        {0.26f, 0.25f, 0.25f},
+        {-7.0f, 5.0f, -5.0f},
         // Halves: 2.5 steps go to 2, 3.5 to 4.
-        {12.5f, 5.0f, 10.0f}, {17.5f, 5.0f, 20.0f}, {-12.5f, 5.0f, -10.0f}, {0.5f, 1.0f, 0.0f},
-        {1.5f, 1.0f, 2.0f},   {7.0f, -5.0f, 5.0f},
+        {12.5f, 5.0f, 10.0f},
+        {17.5f, 5.0f, 20.0f},
+        {-12.5f, 5.0f, -10.0f},
+        {0.5f, 1.0f, 0.0f},
+        {1.5f, 1.0f, 2.0f},
+        {7.0f, -5.0f, 5.0f},
         // No step: the value as it is, not a division by zero.
         {3.3f, 0.0f, 3.3f},
     };
@@ -195,10 +202,7 @@ TEST(CommonUtils, DuplicatedItemsAreEveryOccurrenceGroupedByFirstAppearance) {
     struct Case {
         std::vector<int> list, duplicated;
     } cases[] = {
-        {{}, {}},
-        {{1, 2, 3}, {}},
-        {{1, 2, 1, 3, 2, 1}, {1, 1, 1, 2, 2}},
-        {{5, 4, 4, 5}, {5, 5, 4, 4}},
+        {{}, {}},         {{1, 2, 3}, {}}, {{1, 2, 1, 3, 2, 1}, {1, 1, 1, 2, 2}}, {{5, 4, 4, 5}, {5, 5, 4, 4}},
         {{7, 7}, {7, 7}},
     };
     for (const Case& c : cases) {
@@ -224,8 +228,12 @@ TEST(CommonUtils, TakeLastKeepsOrTurnsTheTail) {
         bool keepOrder;
         std::vector<int> taken;
     } cases[] = {
-        {{1, 2, 3}, 2, true, {2, 3}},   {{1, 2, 3}, 2, false, {3, 2}}, {{1, 2, 3}, 5, true, {1, 2, 3}},
-        {{1, 2, 3}, 5, false, {3, 2, 1}}, {{1, 2, 3}, 0, true, {}},    {{1, 2, 3}, -1, true, {}},
+        {{1, 2, 3}, 2, true, {2, 3}},
+        {{1, 2, 3}, 2, false, {3, 2}},
+        {{1, 2, 3}, 5, true, {1, 2, 3}},
+        {{1, 2, 3}, 5, false, {3, 2, 1}},
+        {{1, 2, 3}, 0, true, {}},
+        {{1, 2, 3}, -1, true, {}},
         {{}, 3, true, {}},
     };
     for (const Case& c : cases) {
@@ -243,7 +251,8 @@ TEST(CommonUtils, ToTextDecodesUtf8AndMarksBrokenSequences) {
     } cases[] = {
         {"nothing", "", ""},
         {"ascii", "tree", "tree"},
-        {"two, three and four byte forms", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xB3", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xB3"},
+        {"two, three and four byte forms", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xB3",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8C\xB3"},
         {"a NUL inside", std::string("a\0b", 3), std::string("a\0b", 3)},
         {"a lone continuation byte", "a\x80z", "a" + replacement + "z"},
         {"cut short at the end", "ok\xE2\x82", "ok" + replacement},

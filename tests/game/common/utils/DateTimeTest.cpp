@@ -40,12 +40,12 @@ TEST(DateTime, CalendarFieldsMatchTheTicks) {
     EXPECT_EQ(leapDay.Minute(), 59);
     EXPECT_EQ(leapDay.Second(), 58);
     EXPECT_EQ(leapDay.Millisecond(), 250);
-    EXPECT_EQ(leapDay.DayOfWeek(), 4);  // Thursday
+    EXPECT_EQ(leapDay.DayOfWeek(), 4); // Thursday
     EXPECT_EQ(leapDay.AddSeconds(2).ToString("yyyy-MM-dd HH:mm:ss.fff"), "2024-03-01 00:00:00.250");
 
     EXPECT_EQ(DateTime(1970, 1, 1).Ticks(), Clock::UnixEpochTicks);
     EXPECT_EQ(DateTime(1, 1, 1).Ticks(), 0);
-    EXPECT_EQ(DateTime(1, 1, 1).DayOfWeek(), 1);  // Monday
+    EXPECT_EQ(DateTime(1, 1, 1).DayOfWeek(), 1); // Monday
     EXPECT_EQ(DateTime(9999, 12, 31, 23, 59, 59, 999).AddTicks(9999).Ticks(), DateTime::MaxTicks);
     EXPECT_EQ(DateTime(2024, 3, 5).Ticks(), 638'451'936'000'000'000);
 }
@@ -83,7 +83,7 @@ TEST(DateTime, ArithmeticKeepsTheKindAndComparesTicksOnly) {
 }
 
 TEST_F(DateTimeZoned, NowReadsTheEngineClockInLocalTime) {
-    UseZone("Asia/Kolkata");  // +05:30, no daylight saving
+    UseZone("Asia/Kolkata"); // +05:30, no daylight saving
     EXPECT_EQ(DateTime::UtcNow().Ticks(), marchFifthUtc);
     EXPECT_EQ(DateTime::UtcNow().Kind(), DateTimeKind::Utc);
     EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
@@ -123,16 +123,16 @@ TEST_P(DateTimePatterns, FormatTheAfternoonOfMarchFifth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Custom, DateTimePatterns,
-    ::testing::Values(PatternCase{"yyyy_MM_dd_HH_mm_ss", "2024_03_05_14_07_09"}, PatternCase{"yyyyMMddHHmm", "202403051407"},
-                      PatternCase{"MM/dd/yyyy", "03/05/2024"}, PatternCase{"HH_mm_ss", "14_07_09"},
-                      PatternCase{"M/d/yy", "3/5/24"}, PatternCase{"yyyyy", "02024"}, PatternCase{"h:mm tt", "2:07 PM"},
-                      PatternCase{"hh:mm:ss t", "02:07:09 P"}, PatternCase{"dddd, MMMM d", "Tuesday, March 5"},
-                      PatternCase{"ddd dd MMM", "Tue 05 Mar"}, PatternCase{"ss.f", "09.1"}, PatternCase{"ss.fff", "09.123"},
-                      PatternCase{"fffffff", "1234567"}, PatternCase{"ss.FFFFFFF", "09.1234567"},
-                      PatternCase{"'yyyy' yyyy", "yyyy 2024"}, PatternCase{"\"at\" H\\h", "at 14h"},
-                      PatternCase{"HH:mm 'o''clock'", "14:07 oclock"}, PatternCase{"%d", "5"}, PatternCase{"%y", "24"},
-                      PatternCase{"%M", "3"}, PatternCase{"g yyyy", "A.D. 2024"}, PatternCase{"%K", ""},
-                      PatternCase{"HH-mm=ss!", "14-07=09!"}));
+    ::testing::Values(
+        PatternCase{"yyyy_MM_dd_HH_mm_ss", "2024_03_05_14_07_09"}, PatternCase{"yyyyMMddHHmm", "202403051407"},
+        PatternCase{"MM/dd/yyyy", "03/05/2024"}, PatternCase{"HH_mm_ss", "14_07_09"}, PatternCase{"M/d/yy", "3/5/24"},
+        PatternCase{"yyyyy", "02024"}, PatternCase{"h:mm tt", "2:07 PM"}, PatternCase{"hh:mm:ss t", "02:07:09 P"},
+        PatternCase{"dddd, MMMM d", "Tuesday, March 5"}, PatternCase{"ddd dd MMM", "Tue 05 Mar"},
+        PatternCase{"ss.f", "09.1"}, PatternCase{"ss.fff", "09.123"}, PatternCase{"fffffff", "1234567"},
+        PatternCase{"ss.FFFFFFF", "09.1234567"}, PatternCase{"'yyyy' yyyy", "yyyy 2024"},
+        PatternCase{"\"at\" H\\h", "at 14h"}, PatternCase{"HH:mm 'o''clock'", "14:07 oclock"}, PatternCase{"%d", "5"},
+        PatternCase{"%y", "24"}, PatternCase{"%M", "3"}, PatternCase{"g yyyy", "A.D. 2024"}, PatternCase{"%K", ""},
+        PatternCase{"HH-mm=ss!", "14-07=09!"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Standard, DateTimePatterns,
@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{"G", "3/5/2024 2:07:09 PM"}, PatternCase{"", "3/5/2024 2:07:09 PM"},
                       PatternCase{"M", "March 5"}, PatternCase{"o", "2024-03-05T14:07:09.1234567"},
                       PatternCase{"r", "Tue, 05 Mar 2024 14:07:09 GMT"}, PatternCase{"s", "2024-03-05T14:07:09"},
-                      PatternCase{"t", "2:07 PM"}, PatternCase{"T", "2:07:09 PM"}, PatternCase{"u", "2024-03-05 14:07:09Z"},
-                      PatternCase{"y", "March 2024"}));
+                      PatternCase{"t", "2:07 PM"}, PatternCase{"T", "2:07:09 PM"},
+                      PatternCase{"u", "2024-03-05 14:07:09Z"}, PatternCase{"y", "March 2024"}));
 
 TEST(DateTimeFormatting, EdgesOfTheClockFace) {
     EXPECT_EQ(DateTime(2024, 3, 5, 0, 5).ToString("h:mm tt"), "12:05 AM");
@@ -188,19 +188,20 @@ class DateTimeParsing : public DateTimeZoned, public ::testing::WithParamInterfa
 TEST_P(DateTimeParsing, ReadsTheTimeOfDay) {
     const ParseCase& c = GetParam();
     DateTime parsed = DateTimeFormat::Parse(c.text);
-    EXPECT_EQ(parsed.TimeOfDay(), TimeSpan(TimeSpan::FromHours(c.hour).Ticks() + TimeSpan::FromMinutes(c.minute).Ticks() +
-                                           TimeSpan::FromSeconds(c.second).Ticks() +
-                                           TimeSpan::FromMilliseconds(c.millisecond).Ticks()));
+    EXPECT_EQ(parsed.TimeOfDay(),
+              TimeSpan(TimeSpan::FromHours(c.hour).Ticks() + TimeSpan::FromMinutes(c.minute).Ticks() +
+                       TimeSpan::FromSeconds(c.second).Ticks() + TimeSpan::FromMilliseconds(c.millisecond).Ticks()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DateTimeParsing,
     ::testing::Values(ParseCase{"22:00", 22, 0, 0, 0}, ParseCase{"06:00", 6, 0, 0, 0}, ParseCase{"9:30", 9, 30, 0, 0},
                       ParseCase{"  09:30:15  ", 9, 30, 15, 0}, ParseCase{"09:30:15.5", 9, 30, 15, 500},
-                      ParseCase{"10 PM", 22, 0, 0, 0}, ParseCase{"12:15 am", 0, 15, 0, 0}, ParseCase{"12 PM", 12, 0, 0, 0},
-                      ParseCase{"7:05:01 p", 19, 5, 1, 0}, ParseCase{"2024-03-05 14:07:09", 14, 7, 9, 0},
-                      ParseCase{"2024-03-05T14:07:09.25", 14, 7, 9, 250}, ParseCase{"3/5/2024 2:07 PM", 14, 7, 0, 0},
-                      ParseCase{"2024/03/05", 0, 0, 0, 0}, ParseCase{"2024-03-05T14:07:09Z", 14, 7, 9, 0},
+                      ParseCase{"10 PM", 22, 0, 0, 0}, ParseCase{"12:15 am", 0, 15, 0, 0},
+                      ParseCase{"12 PM", 12, 0, 0, 0}, ParseCase{"7:05:01 p", 19, 5, 1, 0},
+                      ParseCase{"2024-03-05 14:07:09", 14, 7, 9, 0}, ParseCase{"2024-03-05T14:07:09.25", 14, 7, 9, 250},
+                      ParseCase{"3/5/2024 2:07 PM", 14, 7, 0, 0}, ParseCase{"2024/03/05", 0, 0, 0, 0},
+                      ParseCase{"2024-03-05T14:07:09Z", 14, 7, 9, 0},
                       ParseCase{"2024-03-05T14:07:09+02:00", 12, 7, 9, 0}));
 
 TEST_F(DateTimeZoned, ParsedDatesAndZones) {
@@ -218,8 +219,8 @@ TEST_F(DateTimeZoned, ParsedDatesAndZones) {
 }
 
 TEST_F(DateTimeZoned, UnreadableTextsRaiseFormatErrors) {
-    for (const char* text : {"", "   ", "abc", "10", "25:00", "12:60", "10:00:61", "2024-02-30", "13 PM",
-                             "10:00 xyz", "10:", "2024-03-05T", "1/2/24", "10:00 +5", "2024-03-05 10"}) {
+    for (const char* text : {"", "   ", "abc", "10", "25:00", "12:60", "10:00:61", "2024-02-30", "13 PM", "10:00 xyz",
+                             "10:", "2024-03-05T", "1/2/24", "10:00 +5", "2024-03-05 10"}) {
         EXPECT_THROW(DateTimeFormat::Parse(text), FormatError) << '"' << text << '"';
     }
 }

@@ -19,7 +19,7 @@ using KestinCommon::FormatError;
 
 namespace {
 
-constexpr std::int64_t marchFifthSeconds = 1'709'647'629;  // 2024-03-05 14:07:09 UTC
+constexpr std::int64_t marchFifthSeconds = 1'709'647'629; // 2024-03-05 14:07:09 UTC
 constexpr std::int64_t marchFifthUtc = Clock::UnixEpochTicks + marchFifthSeconds * Clock::TicksPerSecond;
 
 class DateTimeUtilsTest : public ::testing::Test {
@@ -68,8 +68,8 @@ TEST_F(DateTimeUtilsTest, TimestampsConvertToLocalDateTimes) {
 TEST_F(DateTimeUtilsTest, LocalConversionUsesTheOffsetAtTheTimestampNotAtTheEpoch) {
     // Berlin: +1 in winter, +2 in summer (and +1 in 1970).
     UseZone("Europe/Berlin");
-    EXPECT_EQ(DateTimeUtils::ToSecDateTimeStrFormat(1'705'320'000, "HH:mm"), "13:00");  // 2024-01-15 12:00 UTC
-    EXPECT_EQ(DateTimeUtils::ToSecDateTimeStrFormat(1'719'835'200, "HH:mm"), "14:00");  // 2024-07-01 12:00 UTC
+    EXPECT_EQ(DateTimeUtils::ToSecDateTimeStrFormat(1'705'320'000, "HH:mm"), "13:00"); // 2024-01-15 12:00 UTC
+    EXPECT_EQ(DateTimeUtils::ToSecDateTimeStrFormat(1'719'835'200, "HH:mm"), "14:00"); // 2024-07-01 12:00 UTC
     // London kept +1 all through 1970; a winter timestamp today is +0.
     UseZone("Europe/London");
     EXPECT_EQ(DateTimeUtils::ToSecDateTimeStrFormat(0, "HH:mm"), "01:00");
@@ -84,7 +84,7 @@ TEST_F(DateTimeUtilsTest, TimestampsOutsideTheCalendarAreRejected) {
 }
 
 struct WindowCase {
-    const char* at;  // local time of day of the timestamp
+    const char* at; // local time of day of the timestamp
     const char* start;
     const char* end;
     bool inside;
@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
     Windows, InTheTimeSpanCases,
     ::testing::Values(WindowCase{"10:00", "09:00", "18:00", true}, WindowCase{"09:00:01", "09:00", "18:00", true},
                       WindowCase{"09:00", "09:00", "18:00", false}, WindowCase{"18:00", "09:00", "18:00", false},
-                      WindowCase{"08:59:59", "09:00", "18:00", false}, WindowCase{"17:59:59", "9:00 AM", "6:00 PM", true},
+                      WindowCase{"08:59:59", "09:00", "18:00", false},
+                      WindowCase{"17:59:59", "9:00 AM", "6:00 PM", true},
                       // Only the time of day of each text counts, whatever its date.
                       WindowCase{"12:00", "1999-12-31 09:00", "2030-01-01 18:00", true},
                       // A window over midnight never matches.

@@ -64,10 +64,10 @@ TEST(DeviceEnvironment, ScoresByProcessorsAndMemoryWithTheLowTestFirst) {
         int processors, megabytes, score;
         PerformanceRating rating;
     } cases[] = {
-        {8, 1000, 4, PerformanceRating::Low},    {3, 16000, 4, PerformanceRating::Low},
-        {4, 1499, 4, PerformanceRating::Low},    {4, 1500, 6, PerformanceRating::Middle},
-        {6, 5000, 9, PerformanceRating::High},   {6, 4999, 6, PerformanceRating::Middle},
-        {8, 1500, 9, PerformanceRating::High},   {7, 4999, 6, PerformanceRating::Middle},
+        {8, 1000, 4, PerformanceRating::Low},     {3, 16000, 4, PerformanceRating::Low},
+        {4, 1499, 4, PerformanceRating::Low},     {4, 1500, 6, PerformanceRating::Middle},
+        {6, 5000, 9, PerformanceRating::High},    {6, 4999, 6, PerformanceRating::Middle},
+        {8, 1500, 9, PerformanceRating::High},    {7, 4999, 6, PerformanceRating::Middle},
         {64, 262144, 9, PerformanceRating::High},
     };
     for (const Case& c : cases) {
@@ -93,7 +93,8 @@ TEST(DeviceEnvironment, RatesThisMachineFromWhatTheSystemSays) {
     EXPECT_NEAR(DeviceEnvironment::SystemMemorySize(), memTotal, 1);
 
     DeviceEnvironment::CheckPerformance();
-    const int score = DeviceEnvironment::ScoreOf(DeviceEnvironment::ProcessorCount(), DeviceEnvironment::SystemMemorySize());
+    const int score =
+        DeviceEnvironment::ScoreOf(DeviceEnvironment::ProcessorCount(), DeviceEnvironment::SystemMemorySize());
     EXPECT_EQ(DeviceEnvironment::PerformanceScore(), score);
     EXPECT_EQ(DeviceEnvironment::PerformanceRating(), DeviceEnvironment::RatingOf(score));
 
@@ -113,14 +114,13 @@ TEST(DeviceEnvironment, TheSummaryListsEveryEntryInOrderAndSaysNoneWithoutARende
     RendererInfoGuard guard;
     engine::SetCurrentRendererInfo({});
     const std::vector<std::string> lines = Lines(DeviceEnvironment::GetSummary());
-    const std::vector<std::string> names{"deviceModel",          "deviceName",         "processorType",
-                                         "processorCount",       "systemMemorySize",   "graphicsDeviceVendor",
-                                         "graphicsDeviceName",   "graphicsDeviceVersion", "graphicsMemorySize",
-                                         "graphicsShaderLevel",  "maxTextureSize",     "PerformanceScore",
-                                         "PerformanceRating",    "supportsImageEffects", "NetworkReachability"};
+    const std::vector<std::string> names{
+        "deviceModel",        "deviceName",           "processorType",      "processorCount",
+        "systemMemorySize",   "graphicsDeviceVendor", "graphicsDeviceName", "graphicsDeviceVersion",
+        "graphicsMemorySize", "graphicsShaderLevel",  "maxTextureSize",     "PerformanceScore",
+        "PerformanceRating",  "supportsImageEffects", "NetworkReachability"};
     ASSERT_EQ(lines.size(), names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        EXPECT_EQ(lines[i].rfind(names[i] + " = ", 0), 0u) << lines[i];
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[i].rfind(names[i] + " = ", 0), 0u) << lines[i];
 
     const std::string summary = DeviceEnvironment::GetSummary();
     for (const char* name : {"graphicsDeviceVendor", "graphicsDeviceName", "graphicsDeviceVersion"})

@@ -14,8 +14,8 @@
 #include "support/FtpServer.h"
 #include "support/TestWorld.h"
 
-using KestinCommon::FTPUtils;
 using KestinCommon::FtpError;
+using KestinCommon::FTPUtils;
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(FTPUtilsTest, AFailedTransferRaisesAndLeavesTheOldFileAsItWas) {
     struct Case {
         const char* name;
         std::string url, user, password;
-        const char* said;  // in the error's text (the server's answer)
+        const char* said; // in the error's text (the server's answer)
     } cases[] = {
         // curl stops at the broken data connection, before the server's 426.
         {"cut in the middle", cutting.Url("data.bin"), "", "", "bytes remaining"},

@@ -57,7 +57,7 @@ TEST(FilePathUtils, RelativePathsNeedTheFolderAsAPrefix) {
         const char* file;
         const char* folder;
         const char* separator;
-        Maybe relative;  // null: refused
+        Maybe relative; // null: refused
     } cases[] = {
         {"/a/b/c.txt", "/a", "/", "b/c.txt"},
         {"/a/b/c.txt", "/a/", "/", "b/c.txt"},
@@ -125,13 +125,12 @@ TEST(FilePathUtils, SearchFilesMatchesEveryPatternAndSortsTheWholeList) {
         dir.Write(name, "x");
     const std::string root = dir.path.string();
 
-    EXPECT_EQ(FilePathUtils::SearchFiles(root, "*.png|*.svg"),
-              (std::vector<std::string>{root + "/a.svg", root + "/b.png", root + "/sub/c.png",
-                                        root + "/sub/deep/d.svg"}));
+    EXPECT_EQ(
+        FilePathUtils::SearchFiles(root, "*.png|*.svg"),
+        (std::vector<std::string>{root + "/a.svg", root + "/b.png", root + "/sub/c.png", root + "/sub/deep/d.svg"}));
     EXPECT_EQ(FilePathUtils::SearchFiles(root, "*.png|*.svg", SearchOption::TopDirectoryOnly),
               (std::vector<std::string>{root + "/a.svg", root + "/b.png"}));
-    EXPECT_EQ(FilePathUtils::SearchFiles(root + "/", "?.txt|notes.*"),
-              (std::vector<std::string>{root + "/notes.txt"}));
+    EXPECT_EQ(FilePathUtils::SearchFiles(root + "/", "?.txt|notes.*"), (std::vector<std::string>{root + "/notes.txt"}));
     EXPECT_TRUE(FilePathUtils::SearchFiles(root, "*.jpg").empty());
     EXPECT_THROW(FilePathUtils::SearchFiles(root + "/missing", "*"), std::filesystem::filesystem_error);
 }

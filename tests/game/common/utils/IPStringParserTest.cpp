@@ -29,7 +29,7 @@ struct LookupGuard {
 struct EndPointCase {
     const char* text;
     int defaultPort;
-    const char* address;  // as IPAddress::ToString writes it
+    const char* address; // as IPAddress::ToString writes it
     int port;
 };
 
@@ -44,17 +44,18 @@ TEST_P(IPStringParserReads, AddressAndPort) {
     EXPECT_EQ(endPoint.port, c.port);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IPStringParserReads,
-    ::testing::Values(EndPointCase{"1.2.3.4:80", -1, "1.2.3.4", 80},
-                      // The text's port wins over the default.
-                      EndPointCase{"1.2.3.4:80", 8080, "1.2.3.4", 80}, EndPointCase{"1.2.3.4", 80, "1.2.3.4", 80},
-                      EndPointCase{"[::1]:443", -1, "::1", 443}, EndPointCase{"::1", 80, "::1", 80},
-                      EndPointCase{"[::1]", 21, "::1", 21},
-                      EndPointCase{"[2001:db8::7]:65535", -1, "2001:db8::7", 65535},
-                      EndPointCase{"2001:db8:0:0:0:0:0:7", 0, "2001:db8::7", 0},
-                      EndPointCase{"::ffff:10.0.0.1", 5, "::ffff:10.0.0.1", 5},
-                      EndPointCase{"10.0.0.1: 8080 ", -1, "10.0.0.1", 8080}, EndPointCase{"0.0.0.0:0", -1, "0.0.0.0", 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, IPStringParserReads,
+                         ::testing::Values(EndPointCase{"1.2.3.4:80", -1, "1.2.3.4", 80},
+                                           // The text's port wins over the default.
+                                           EndPointCase{"1.2.3.4:80", 8080, "1.2.3.4", 80},
+                                           EndPointCase{"1.2.3.4", 80, "1.2.3.4", 80},
+                                           EndPointCase{"[::1]:443", -1, "::1", 443},
+                                           EndPointCase{"::1", 80, "::1", 80}, EndPointCase{"[::1]", 21, "::1", 21},
+                                           EndPointCase{"[2001:db8::7]:65535", -1, "2001:db8::7", 65535},
+                                           EndPointCase{"2001:db8:0:0:0:0:0:7", 0, "2001:db8::7", 0},
+                                           EndPointCase{"::ffff:10.0.0.1", 5, "::ffff:10.0.0.1", 5},
+                                           EndPointCase{"10.0.0.1: 8080 ", -1, "10.0.0.1", 8080},
+                                           EndPointCase{"0.0.0.0:0", -1, "0.0.0.0", 0}));
 
 TEST(IPStringParser, RefusesWithTheseMessages) {
     struct Case {

@@ -96,7 +96,8 @@ TEST(NetBufferExtension, ARangeOutsideTheBufferIsRefusedBeforeAnythingChanges) {
         {"huge length", 1, [](Bytes& b, int& o) { Net::ReadString(b, o, INT_MAX); }},
         {"fixed read past the end", 3, [](Bytes& b, int& o) { Net::ReadInt32(b, +o); }},
         {"fixed negative read", -2, [](Bytes& b, int& o) { Net::ReadInt16(b, +o); }},
-        {"empty buffer", 0, [](Bytes&, int& o) {
+        {"empty buffer", 0,
+         [](Bytes&, int& o) {
              Bytes none;
              Net::ReadByte(none, o);
          }},

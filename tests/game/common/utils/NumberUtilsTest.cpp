@@ -22,28 +22,24 @@ void PrintTo(const AmountCase& c, std::ostream* out) { *out << c.value << " -> "
 // Energy texts use two places.
 class ToKMGTwoPlaces : public ::testing::TestWithParam<AmountCase> {};
 
-TEST_P(ToKMGTwoPlaces, ReadsAsTheTreeShowsIt) {
-    EXPECT_EQ(NumberUtils::ToKMG(GetParam().value, 2), GetParam().text);
-}
+TEST_P(ToKMGTwoPlaces, ReadsAsTheTreeShowsIt) { EXPECT_EQ(NumberUtils::ToKMG(GetParam().value, 2), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(Amounts, ToKMGTwoPlaces,
-                         ::testing::Values(AmountCase{0, "0"}, AmountCase{5, "5"}, AmountCase{12.25, "$12.25"},
-                                           // Ties on the stored double go to the even neighbour.
-                                           AmountCase{0.125, "$0.12"}, AmountCase{0.375, "$0.38"},
-                                           // 12.345 * 100 is stored just below 1234.5.
-                                           AmountCase{12.345, "$12.34"}, AmountCase{999.994, "$999.99"},
-                                           AmountCase{999.996, "1000"}, AmountCase{-2.5, "$-2.50"},
-                                           AmountCase{-7, "-7"}, AmountCase{1000, "1K"}, AmountCase{1500, "1.5K"},
-                                           AmountCase{-1500, "-1.5K"}, AmountCase{999'999, "1000K"},
-                                           AmountCase{1'000'000, "1M"}, AmountCase{1'234'567, "1.23M"},
-                                           AmountCase{2'345'678, "2.35M"}, AmountCase{999'999'999, "1000M"},
-                                           AmountCase{1e9, "1G"}, AmountCase{-4.567e11, "-456.7G"},
-                                           AmountCase{1e12, "1T"}, AmountCase{1e15, "1000T"},
-                                           AmountCase{1e16, "10000T"},
-                                           // Past 15 digits the general form switches to an exponent.
-                                           AmountCase{1e30, "1E+18T"},
-                                           // A negative amount that rounds away must not read "-0".
-                                           AmountCase{-0.004, "0"}));
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, ToKMGTwoPlaces,
+    ::testing::Values(AmountCase{0, "0"}, AmountCase{5, "5"}, AmountCase{12.25, "$12.25"},
+                      // Ties on the stored double go to the even neighbour.
+                      AmountCase{0.125, "$0.12"}, AmountCase{0.375, "$0.38"},
+                      // 12.345 * 100 is stored just below 1234.5.
+                      AmountCase{12.345, "$12.34"}, AmountCase{999.994, "$999.99"}, AmountCase{999.996, "1000"},
+                      AmountCase{-2.5, "$-2.50"}, AmountCase{-7, "-7"}, AmountCase{1000, "1K"},
+                      AmountCase{1500, "1.5K"}, AmountCase{-1500, "-1.5K"}, AmountCase{999'999, "1000K"},
+                      AmountCase{1'000'000, "1M"}, AmountCase{1'234'567, "1.23M"}, AmountCase{2'345'678, "2.35M"},
+                      AmountCase{999'999'999, "1000M"}, AmountCase{1e9, "1G"}, AmountCase{-4.567e11, "-456.7G"},
+                      AmountCase{1e12, "1T"}, AmountCase{1e15, "1000T"}, AmountCase{1e16, "10000T"},
+                      // Past 15 digits the general form switches to an exponent.
+                      AmountCase{1e30, "1E+18T"},
+                      // A negative amount that rounds away must not read "-0".
+                      AmountCase{-0.004, "0"}));
 
 TEST(NumberUtilsToKMG, WholePlacesRoundTiesToEven) {
     EXPECT_EQ(NumberUtils::ToKMG(0.5, 0), "0");
@@ -76,7 +72,9 @@ TEST(NumberUtilsToKMG, NonFiniteValuesGetNoSuffix) {
 
 class ToDollarCases : public ::testing::TestWithParam<AmountCase> {};
 
-TEST_P(ToDollarCases, ReadsAsTheMoneyLabelShowsIt) { EXPECT_EQ(NumberUtils::ToDollar(GetParam().value), GetParam().text); }
+TEST_P(ToDollarCases, ReadsAsTheMoneyLabelShowsIt) {
+    EXPECT_EQ(NumberUtils::ToDollar(GetParam().value), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, ToDollarCases,
@@ -90,11 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{-0.125, "$-0.13"}, AmountCase{-2.675, "$-2.68"}, AmountCase{-1234.5, "$-1234.50"},
                       AmountCase{99.999, "$100.00"}, AmountCase{-0.0, "$0"},
                       // Tiny negative fractions round to zero without a minus sign.
-                      AmountCase{-0.001, "$0.00"}, AmountCase{1e-300, "$0.00"},
-                      AmountCase{1e15, "$1000000000000000"}, AmountCase{1e20, "$100000000000000000000"},
+                      AmountCase{-0.001, "$0.00"}, AmountCase{1e-300, "$0.00"}, AmountCase{1e15, "$1000000000000000"},
+                      AmountCase{1e20, "$100000000000000000000"},
                       // Only 15 significant digits are kept; the rest read as zeros.
                       AmountCase{123456789012345678.0, "$123456789012346000"},
-                      AmountCase{1234567890123456.7, "$1234567890123460.00"}, AmountCase{-1e18, "$-1000000000000000000"}));
+                      AmountCase{1234567890123456.7, "$1234567890123460.00"},
+                      AmountCase{-1e18, "$-1000000000000000000"}));
 
 TEST(NumberUtilsRound, ActsOnTheStoredDoubleWithTiesToEven) {
     EXPECT_EQ(NumberUtils::Round(12.345, 2), 12.34);
@@ -123,7 +122,9 @@ TEST(NumberUtilsToFixed, PadsAndRoundsOnFifteenDigits) {
 
 class ToGeneralCases : public ::testing::TestWithParam<AmountCase> {};
 
-TEST_P(ToGeneralCases, IsTheShortFifteenDigitForm) { EXPECT_EQ(NumberUtils::ToGeneral(GetParam().value), GetParam().text); }
+TEST_P(ToGeneralCases, IsTheShortFifteenDigitForm) {
+    EXPECT_EQ(NumberUtils::ToGeneral(GetParam().value), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ToGeneralCases,
@@ -132,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AmountCase{2.0 / 3, "0.666666666666667"}, AmountCase{123456789012345, "123456789012345"},
                       AmountCase{999999999999999.9, "1E+15"}, AmountCase{1e15, "1E+15"},
                       AmountCase{123456789012345678.0, "1.23456789012346E+17"}, AmountCase{0.0001, "0.0001"},
-                      AmountCase{0.00001, "1E-05"}, AmountCase{-0.000012345, "-1.2345E-05"}, AmountCase{1e100, "1E+100"},
-                      AmountCase{5e-324, "4.94065645841247E-324"}));
+                      AmountCase{0.00001, "1E-05"}, AmountCase{-0.000012345, "-1.2345E-05"},
+                      AmountCase{1e100, "1E+100"}, AmountCase{5e-324, "4.94065645841247E-324"}));
 
 TEST(NumberUtilsToGeneral, HonoursASmallerPrecision) {
     EXPECT_EQ(NumberUtils::ToGeneral(3.2f, 7), "3.2");
@@ -181,15 +182,9 @@ TEST(NumberUtilsCents, CanAffordWhatTheShownCashCovers) {
         double cash, price;
         bool affordable;
     } cases[] = {
-        {1500, 1500, true},
-        {1499.99, 1500, false},
-        {smallAwards, 1500, true},
-        {1500.001, 1500, true},
-        {0, 0.004, true},  // a price that reads $0.00
-        {-1, 0, false},
-        {std::nan(""), 0, false},
-        {1e9, std::nan(""), false},
-        {1200, 1000, true},
+        {1500, 1500, true}, {1499.99, 1500, false},   {smallAwards, 1500, true},  {1500.001, 1500, true},
+        {0, 0.004, true}, // a price that reads $0.00
+        {-1, 0, false},     {std::nan(""), 0, false}, {1e9, std::nan(""), false}, {1200, 1000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cash << " for " << c.price);

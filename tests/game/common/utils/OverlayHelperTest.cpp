@@ -69,7 +69,8 @@ TEST_F(OverlayHelperTest, TheBlackScreenTextureIsMadeOnceAtTheScreensSize) {
 
 TEST_F(OverlayHelperTest, RectanglesFromScreenFractions) {
     const engine::Vec2 s = Screen();
-    EXPECT_EQ(OverlayHelper::RatioRect(0.5f, 0.25f, 0.1f, 0.2f), (OverlayRect{0.5f * s.x, 0.25f * s.y, 0.1f * s.x, 0.2f * s.y}));
+    EXPECT_EQ(OverlayHelper::RatioRect(0.5f, 0.25f, 0.1f, 0.2f),
+              (OverlayRect{0.5f * s.x, 0.25f * s.y, 0.1f * s.x, 0.2f * s.y}));
     struct Case {
         int index;
         int column, row;
@@ -142,7 +143,8 @@ TEST_F(OverlayHelperTest, ButtonsAnswerAClickOnWhatWasDrawnAndRestoreTheBackgrou
     engine::Color during{}, afterwards{};
     auto draw = [&] {
         DebugOverlay::BackgroundColor() = engine::Color::White();
-        OverlayHelper::DrawButton("Report", [&] { ++clicks; }, {0, 1, 0, 1}, 200, 50);
+        OverlayHelper::DrawButton(
+            "Report", [&] { ++clicks; }, {0, 1, 0, 1}, 200, 50);
         afterwards = DebugOverlay::BackgroundColor();
     };
     Pass(draw);

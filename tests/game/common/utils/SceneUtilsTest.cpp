@@ -118,7 +118,8 @@ TEST_F(SceneUtilsTest, CullMaskBitsWrapTheLayerIntoZeroTo31) {
         int layer;
         std::uint32_t bit;
     };
-    const Case cases[] = {{0, 1u}, {5, 1u << 5}, {31, 1u << 31}, {32, 1u}, {37, 1u << 5}, {-1, 1u << 31}, {-33, 1u << 31}};
+    const Case cases[] = {{0, 1u},       {5, 1u << 5},   {31, 1u << 31}, {32, 1u},
+                          {37, 1u << 5}, {-1, 1u << 31}, {-33, 1u << 31}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layer);
         Camera camera;

@@ -47,8 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{1'099'511'627'776, 1, "1.0 TB"}, SizeCase{1'125'899'906'842'624, 2, "1.00 PB"},
                       SizeCase{std::numeric_limits<std::int64_t>::max(), 1, "8.0 EB"},
                       // Its magnitude does not fit the signed type; it must not loop or overflow.
-                      SizeCase{std::numeric_limits<std::int64_t>::min(), 3, "-8.0 EB"},
-                      SizeCase{-1, 4, "-1.0 bytes"}));
+                      SizeCase{std::numeric_limits<std::int64_t>::min(), 3, "-8.0 EB"}, SizeCase{-1, 4, "-1.0 bytes"}));
 
 TEST(StringUtilsToSizeSuffix, ReadsTheValueThroughItsText) {
     EXPECT_EQ(StringUtils::ToSizeSuffix(std::string("2048"), 1), "2.0 KB");
@@ -109,14 +108,15 @@ TEST_P(FindFloatCases, ReadsTheFirstDecimalNumber) {
     EXPECT_EQ(StringUtils::FindFloat(GetParam().content), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FindFloatCases,
-    ::testing::Values(FloatCase{"OpenGL ES 3.2 V@415.0 (GIT@663be55)", 3.2f}, FloatCase{"no digits here", 0.0f},
-                      FloatCase{"", 0.0f}, FloatCase{"v12", 12.0f}, FloatCase{"3.2.1", 3.2f}, FloatCase{"OpenGL ES 3.10", 3.1f},
-                      FloatCase{"abc 10.25xyz 7", 10.25f}, FloatCase{"ends 1.", 1.0f}, FloatCase{".5 later", 5.0f},
-                      FloatCase{"-4.5", 4.5f}, FloatCase{"007.50", 7.5f},
-                      // Past the float range the match cannot be read.
-                      FloatCase{"1000000000000000000000000000000000000000000 and 2", 0.0f}));
+INSTANTIATE_TEST_SUITE_P(Texts, FindFloatCases,
+                         ::testing::Values(FloatCase{"OpenGL ES 3.2 V@415.0 (GIT@663be55)", 3.2f},
+                                           FloatCase{"no digits here", 0.0f}, FloatCase{"", 0.0f},
+                                           FloatCase{"v12", 12.0f}, FloatCase{"3.2.1", 3.2f},
+                                           FloatCase{"OpenGL ES 3.10", 3.1f}, FloatCase{"abc 10.25xyz 7", 10.25f},
+                                           FloatCase{"ends 1.", 1.0f}, FloatCase{".5 later", 5.0f},
+                                           FloatCase{"-4.5", 4.5f}, FloatCase{"007.50", 7.5f},
+                                           // Past the float range the match cannot be read.
+                                           FloatCase{"1000000000000000000000000000000000000000000 and 2", 0.0f}));
 
 TEST(StringUtilsColored, WrapsInColourMarkup) {
     EXPECT_EQ(StringUtils::Colored("hi", "red"), "<color=red>hi</color>");

@@ -25,10 +25,11 @@ TEST_P(DefaultTimeSpanFormatCases, LeavesOutZeroPiecesButNeverTheSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Durations, DefaultTimeSpanFormatCases,
-                         ::testing::Values(SecondsCase{3725, "1h2m5s"}, SecondsCase{3600, "1h0s"}, SecondsCase{59, "59s"},
-                                           SecondsCase{86'400, "1d0s"}, SecondsCase{0, "0s"}, SecondsCase{-65, "-5s"},
-                                           SecondsCase{60, "1m0s"}, SecondsCase{90'061, "1d1h1m1s"},
-                                           SecondsCase{86'400 + 59, "1d59s"}, SecondsCase{30 * 86'400, "30d0s"},
+                         ::testing::Values(SecondsCase{3725, "1h2m5s"}, SecondsCase{3600, "1h0s"},
+                                           SecondsCase{59, "59s"}, SecondsCase{86'400, "1d0s"}, SecondsCase{0, "0s"},
+                                           SecondsCase{-65, "-5s"}, SecondsCase{60, "1m0s"},
+                                           SecondsCase{90'061, "1d1h1m1s"}, SecondsCase{86'400 + 59, "1d59s"},
+                                           SecondsCase{30 * 86'400, "30d0s"},
                                            // Negative pieces count as "not above zero".
                                            SecondsCase{-90'061, "-1s"}, SecondsCase{-60, "0s"},
                                            SecondsCase{2'147'483'647, "24855d3h14m7s"}));

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/async/Task.h"
-#include "engine/runtime/Engine.h"
 #include "engine/net/HttpClient.h"
+#include "engine/runtime/Engine.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"
 #include "game/common/utils/WebUtils.h"
@@ -160,7 +160,7 @@ TEST_F(WebUtilsTest, EveryFailedAnswerIsLoggedAndAnAttemptLimitEndsWithNothing) 
     struct Case {
         const char* name;
         std::string url;
-        std::string logged;  // what the error line says of the answer
+        std::string logged; // what the error line says of the answer
     } cases[] = {
         {"not found", server.Url("/missing"), "DownloadFromUrl error HTTP/1.1 404 \n"},
         {"server error", server.Url("/broken"), "DownloadFromUrl error HTTP/1.1 500 \n"},
@@ -256,7 +256,8 @@ void WriteCertificate(const std::string& certPath, const std::string& keyPath) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
