@@ -83,7 +83,8 @@ int Serve(const feedback::ServiceOptions& options) {
         (token.Enabled() ? "on" : "off") + ")");
     bool served = server.Run();
     // Run also ends when the listening socket fails; wake the stopper then.
-    pthread_kill(stopper.native_handle(), SIGTERM);
+    // SIGTERM is blocked here and awaited by the stopper: this wakes it.
+    pthread_kill(stopper.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
     stopper.join();
     if (!served) {
         Say("the server stopped unexpectedly");

@@ -66,7 +66,7 @@ std::vector<Vec2> FillPolygon(const RectArea& rect, const FillSpec& fill) {
     Vec2 centre = rect.Center(), half = rect.size * 0.5f;
     std::vector<Vec2> polygon;
     polygon.reserve(square.size());
-    for (Vec2 p : square) polygon.push_back({centre.x + p.x * half.x, centre.y + p.y * half.y});
+    for (Vec2 p : square) polygon.emplace_back(centre.x + p.x * half.x, centre.y + p.y * half.y);
     return polygon;
 }
 

@@ -286,7 +286,7 @@ void Scene::RemarkAfterMove(SceneObject* object) {
             c->destroyMarked = gone;
             c->Token()->destroying = gone;
         }
-        for (auto& child : o->children) stack.push_back({child.get(), doomed});
+        for (auto& child : o->children) stack.emplace_back(child.get(), doomed);
     }
 }
 

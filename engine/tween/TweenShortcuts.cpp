@@ -15,7 +15,7 @@ using Target = TweenTarget;
 // and writes nothing once it is gone (the tween dies at its next tick).
 template <class Get, class Set>
 std::shared_ptr<Tweener> OnTransform(const Target& target, Get get, Set set, const TweenValue& end, float duration) {
-    Handle<SceneObject> object = target.ObjectHandle();
+    const Handle<SceneObject>& object = target.ObjectHandle();
     auto getter = [object, get]() -> TweenValue {
         SceneObject* o = object.Get();
         return o ? get(o->GetTransform()) : TweenValue{};

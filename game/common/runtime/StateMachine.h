@@ -77,8 +77,11 @@ public:
     int GetCurrentStateIndex() const;
     template <class T>
     int GetStateIndex() const {
-        for (std::size_t i = 0; i < _stateList.size(); ++i)
-            if (typeid(*_stateList[i]) == typeid(T)) return static_cast<int>(i);
+        for (std::size_t i = 0; i < _stateList.size(); ++i) {
+            // The dynamic type of the state is what is asked.
+            const IState& state = *_stateList[i];
+            if (typeid(state) == typeid(T)) return static_cast<int>(i);
+        }
         return -1;
     }
 

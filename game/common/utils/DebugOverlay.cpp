@@ -1,6 +1,7 @@
 #include "game/common/utils/DebugOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string_view>
 
@@ -27,7 +28,7 @@ std::shared_ptr<const engine::Picture> Solid(float r, float g, float b, float a)
     auto picture = std::make_shared<engine::Picture>();
     picture->width = 1;
     picture->height = 1;
-    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     picture->pixels = {byte(r), byte(g), byte(b), byte(a)};
     picture->path = "overlay:solid";
     return picture;

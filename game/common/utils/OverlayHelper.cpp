@@ -1,6 +1,7 @@
 #include "game/common/utils/OverlayHelper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/runtime/Engine.h"
@@ -13,7 +14,7 @@ std::shared_ptr<const engine::Picture> blackTex;
 // The engine it was made for: a new run makes its own at its screen's size.
 std::uint64_t blackTexEngine = 0;
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 } // namespace
 
