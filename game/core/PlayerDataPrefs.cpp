@@ -170,6 +170,14 @@ bool PlayerDataPrefs::SaveLocked() {
     const std::string temp = live + tempSuffix;
     const std::string text = engine::ToJson(playerData, /*pretty*/ true);
 
+    // The file already holds exactly this record: writing it again would only
+    // cost the syncs (start-up and quitting each ask for a save that changes
+    // nothing), and would turn the backup into a copy of it.
+    if (!liveFileBroken) {
+        PrivateFiles::FileText onDisk = PrivateFiles::Read(live, /*followLinks*/ false);
+        if (onDisk.status == PrivateFiles::ReadStatus::Read && onDisk.text == text) return true;
+    }
+
     if (auto failure = PrivateFiles::WriteTemporary(temp, text)) {
         engine::Log::Error("PlayerData: could not save " + live + " (" + failure->Text() +
                            "); the last saved file is kept");

@@ -10,7 +10,8 @@
 // A save never touches the live file: it writes PlayerData.json.tmp, syncs
 // it, hard-links the current file to PlayerData.json.bak and renames the
 // temporary file over PlayerData.json. A crash at any point leaves either
-// the old or the new record readable, and the backup one save behind.
+// the old or the new record readable, and the backup one save behind. A
+// save of the record the file already holds writes nothing.
 // The files are the player's alone (0600).
 class PlayerDataPrefs {
 public:

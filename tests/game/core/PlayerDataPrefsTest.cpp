@@ -254,6 +254,7 @@ TEST_F(PlayerDataPrefsTest, FilesAndANewFolderArePrivate) {
     PlayerDataPrefs prefs(nested.string());
     prefs.playerData = PlayedRecord(3);
     ASSERT_TRUE(prefs.SaveDataToJson());
+    prefs.playerData.money += 1; // a second, different save makes the backup
     ASSERT_TRUE(prefs.SaveDataToJson());
     auto mode = [](const fs::path& p) {
         struct stat info {};
@@ -264,6 +265,30 @@ TEST_F(PlayerDataPrefsTest, FilesAndANewFolderArePrivate) {
     EXPECT_EQ(mode(nested / "PlayerData.json.bak"), 0600u);
     EXPECT_EQ(mode(nested), 0700u);
     EXPECT_EQ(mode(dir / "new"), 0700u);
+}
+
+TEST_F(PlayerDataPrefsTest, SavingTheRecordTheFileHoldsWritesNothingAndKeepsTheBackup) {
+    PlayerDataPrefs prefs(dir.string());
+    prefs.playerData = PlayedRecord(3);
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    prefs.playerData.money = 40;
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    auto inode = [](const fs::path& p) {
+        struct stat info {};
+        ::stat(p.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto liveBefore = inode(live);
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    EXPECT_EQ(inode(live), liveBefore) << "the same record again: the file is not replaced";
+    EXPECT_EQ(Json::parse(ReadText(backup)).at("money").get<double>(), PlayedRecord(3).money)
+        << "the backup is still the save before";
+    EXPECT_FALSE(fs::exists(live.string() + ".tmp"));
+
+    // A file changed behind the game's back is written again.
+    WriteText(live, "{}");
+    ASSERT_TRUE(prefs.SaveDataToJson());
+    EXPECT_EQ(Json::parse(ReadText(live)).at("money").get<double>(), 40);
 }
 
 TEST_F(PlayerDataPrefsTest, AbsentKeysTakeTheFreshValuesAndTheFileIsCompletedOnLoad) {
