@@ -213,6 +213,10 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     PointerLog pointer;
     engine::SetPointerSink(&pointer);
     // What a player does, a frame at a time, as the window system reports it.
+    // The window manager takes its time over the resize on a busy machine:
+    // the clicks wait until the window has its new size.
+    int step = 0;
+    std::uint64_t sizedAt = 0, closedAt = 0;
     engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         std::uint64_t frame = engine.TimeData().frameCount;
         SDL_Window* window = nullptr;
@@ -224,16 +228,27 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
         int width = 0, height = 0;
         SDL_GetWindowSize(window, &width, &height);
         SDL_Event e{};
-        if (frame == 1) {
+        if (step == 0) {
             // Square: the canvas sits between bars.
             SDL_SetWindowSize(window, 600, 600);
-        } else if (frame == 6) {
+            step = 1;
+        } else if (step == 1) {
+            // SDL takes the new size at once; what is drawn follows when the
+            // window system has applied it.
+            int drawnWidth = 0, drawnHeight = 0;
+            if (SDL_Renderer* renderer = SDL_GetRenderer(window))
+                SDL_GetRendererOutputSize(renderer, &drawnWidth, &drawnHeight);
+            if (width != 600 || height != 600 || drawnWidth != 600 || drawnHeight != 600) return;
+            sizedAt = frame;
+            step = 2;
+        } else if (step == 2 && frame >= sizedAt + 4) {
             e.type = SDL_MOUSEBUTTONDOWN;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = width / 2;
             e.button.y = height / 2;
             SDL_PushEvent(&e);
-        } else if (frame == 7) {
+            step = 3;
+        } else if (step == 3) {
             // With no sink installed the UI's input router gets the pointer.
             engine::SetPointerSink(nullptr);
             e.type = SDL_MOUSEBUTTONDOWN;
@@ -241,13 +256,16 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
             e.button.x = 150;
             e.button.y = 150;
             SDL_PushEvent(&e);
-        } else if (frame == 8) {
+            step = 4;
+        } else if (step == 4) {
             e.type = SDL_WINDOWEVENT;
             e.window.windowID = SDL_GetWindowID(window);
             e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
             SDL_PushEvent(&e);
             e.window.event = SDL_WINDOWEVENT_CLOSE;
             SDL_PushEvent(&e);
+            closedAt = frame;
+            step = 5;
         }
     });
     zavrel::WindowRunResult result;
@@ -259,7 +277,8 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
 
     EXPECT_EQ(result, zavrel::WindowRunResult::Finished);
     EXPECT_TRUE(engine.QuitRequested());
-    EXPECT_EQ(engine.TimeData().frameCount, 8u) << "a close ends the run before another frame";
+    ASSERT_GT(closedAt, 0u) << "the window never took its new size";
+    EXPECT_EQ(engine.TimeData().frameCount, closedAt) << "a close ends the run before another frame";
     EXPECT_FALSE(engine.HasFocus());
     ASSERT_EQ(pointer.downs.size(), 1u);
     EXPECT_NEAR(pointer.downs[0].x, 0, 3);
