@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/WindowRunner.h"
 #include "engine/platform/PointerSink.h"
+#include "engine/platform/sdl/SdlInput.h"
 #include "engine/runtime/Engine.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/InputRouter.h"
@@ -217,6 +218,7 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     // the clicks wait until the window has its new size.
     int step = 0;
     std::uint64_t sizedAt = 0, closedAt = 0;
+    std::pair<int, int> sizeAtClick, drawnAtClick;
     engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         std::uint64_t frame = engine.TimeData().frameCount;
         SDL_Window* window = nullptr;
@@ -232,16 +234,24 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
             // Square: the canvas sits between bars.
             SDL_SetWindowSize(window, 600, 600);
             step = 1;
-        } else if (step == 1) {
-            // SDL takes the new size at once; what is drawn follows when the
-            // window system has applied it.
+        } else if (step == 1 || step == 2) {
+            // SDL takes the new size at once, but the window system may still
+            // send the old one before it applies the new: wait until the
+            // window's and the drawn size have both stayed at 600 for a few
+            // frames, and start over if either moves.
             int drawnWidth = 0, drawnHeight = 0;
             if (SDL_Renderer* renderer = SDL_GetRenderer(window))
                 SDL_GetRendererOutputSize(renderer, &drawnWidth, &drawnHeight);
-            if (width != 600 || height != 600 || drawnWidth != 600 || drawnHeight != 600) return;
-            sizedAt = frame;
-            step = 2;
-        } else if (step == 2 && frame >= sizedAt + 4) {
+            if (width != 600 || height != 600 || drawnWidth != 600 || drawnHeight != 600) {
+                step = 1;
+                return;
+            }
+            if (step == 1) {
+                sizedAt = frame;
+                step = 2;
+                return;
+            }
+            if (frame < sizedAt + 5) return;
             e.type = SDL_MOUSEBUTTONDOWN;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = width / 2;
@@ -251,6 +261,8 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
         } else if (step == 3) {
             // With no sink installed the UI's input router gets the pointer.
             engine::SetPointerSink(nullptr);
+            SDL_GetRendererOutputSize(SDL_GetRenderer(window), &drawnAtClick.first, &drawnAtClick.second);
+            sizeAtClick = {width, height};
             e.type = SDL_MOUSEBUTTONDOWN;
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = 150;
@@ -285,8 +297,15 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     EXPECT_NEAR(pointer.downs[0].y, 0, 3);
     engine::InputRouter& router = engine::UISystem::Of(engine).Input();
     EXPECT_TRUE(router.IsPointerDown());
-    engine::Vec2 expected = engine::CanvasViewport{{600, 600}, {720, 1280}}.ScreenToCanvas({150.5f, 150.5f});
-    EXPECT_NEAR(router.PointerPosition().x, expected.x, 0.5f);
+    // Where the window's own mapping puts that point, at the sizes it had.
+    const engine::PointerMapping mapping{
+        {static_cast<float>(sizeAtClick.first), static_cast<float>(sizeAtClick.second)},
+        {static_cast<float>(drawnAtClick.first), static_cast<float>(drawnAtClick.second)},
+        {720, 1280}};
+    engine::Vec2 expected = mapping.WindowToCanvas({150.5f, 150.5f}); // the middle of the point
+    EXPECT_NEAR(router.PointerPosition().x, expected.x, 0.5f)
+        << "window " << sizeAtClick.first << "x" << sizeAtClick.second << ", drawn " << drawnAtClick.first << "x"
+        << drawnAtClick.second;
     EXPECT_NEAR(router.PointerPosition().y, expected.y, 0.5f);
     EXPECT_GT(engine.TimeData().unscaledDeltaTime, 0);
     EXPECT_LE(engine.TimeData().unscaledDeltaTime, 0.1 + 1e-9);
