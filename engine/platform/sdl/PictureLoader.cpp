@@ -76,13 +76,20 @@ std::optional<std::string_view> Attribute(std::string_view tag, std::string_view
     return std::nullopt;
 }
 
-// The size an SVG asks to be drawn at: its width and height, else its viewBox.
-std::optional<std::pair<double, double>> SvgDeclaredSize(const std::string& bytes) {
+// The opening <svg ...> element, without its closing bracket.
+std::optional<std::string_view> SvgTag(const std::string& bytes) {
     std::size_t open = bytes.find("<svg");
     if (open == std::string::npos) return std::nullopt;
     std::size_t close = bytes.find('>', open);
     if (close == std::string::npos) return std::nullopt;
-    std::string_view tag(bytes.data() + open, close - open);
+    return std::string_view(bytes.data() + open, close - open);
+}
+
+// The size an SVG asks to be drawn at: its width and height, else its viewBox.
+std::optional<std::pair<double, double>> SvgDeclaredSize(const std::string& bytes) {
+    auto found = SvgTag(bytes);
+    if (!found) return std::nullopt;
+    std::string_view tag = *found;
     auto width = Attribute(tag, "width");
     auto height = Attribute(tag, "height");
     if (width && height) {
@@ -188,11 +195,9 @@ bool PlainPixels(std::string_view value) {
 // The whole-pixel size an SVG rasterises at by itself, when its <svg>
 // element says so plainly; otherwise it is decoded once to find out.
 std::optional<std::pair<int, int>> SvgNaturalSize(const std::string& bytes) {
-    std::size_t open = bytes.find("<svg");
-    if (open == std::string::npos) return std::nullopt;
-    std::size_t close = bytes.find('>', open);
-    if (close == std::string::npos) return std::nullopt;
-    std::string_view tag(bytes.data() + open, close - open);
+    auto found = SvgTag(bytes);
+    if (!found) return std::nullopt;
+    std::string_view tag = *found;
     auto width = Attribute(tag, "width");
     auto height = Attribute(tag, "height");
     if (!width || !height || !PlainPixels(*width) || !PlainPixels(*height)) return std::nullopt;
