@@ -1,18 +1,13 @@
 #include "engine/net/HttpClient.h"
 
-#include <curl/curl.h>
+#include "engine/core/SharedLibrary.h"
+#include "engine/net/CurlLibrary.h"
 
 #include <algorithm>
-#include <mutex>
 #include <stdexcept>
 
 namespace engine {
 namespace {
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // RFC 9110 token characters.
 bool IsTokenChar(unsigned char c) {
@@ -33,6 +28,7 @@ void CheckHeader(const HttpHeader& header) {
 } // namespace
 
 struct HttpClient::Transfer {
+    const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string requestBody;
@@ -54,8 +50,8 @@ struct HttpClient::Transfer {
     }
 
     ~Transfer() {
-        if (headers) curl_slist_free_all(headers);
-        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl->slist_free_all(headers);
+        if (easy) curl->easy_cleanup(easy);
     }
 };
 
@@ -83,21 +79,18 @@ void HttpRequestHandle::Release() {
     client = nullptr;
 }
 
-HttpClient::HttpClient() {
-    GlobalInit();
-    multi = curl_multi_init();
-}
+HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
     *alive = false;
     for (auto& t : transfers) {
-        curl_multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
+        curl->multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
         t->request->outcome = HttpOutcome::Cancelled;
         t->request->error = "cancelled";
         t->request->done.SetResult();
     }
     transfers.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi));
+    if (multi) curl->multi_cleanup(static_cast<CURLM*>(multi));
 }
 
 std::string HttpClient::FormEncode(std::string_view text) {
@@ -119,32 +112,71 @@ std::string HttpClient::FormEncode(std::string_view text) {
     return out;
 }
 
+bool HttpClient::Ready(std::string& error) {
+    if (multi) return true;
+    try {
+        curl = &CurlLibrary::Get();
+    } catch (const SharedLibraryError& e) {
+        error = e.what();
+        return false;
+    }
+    multi = curl->multi_init();
+    if (!multi) error = "libcurl cannot start a transfer";
+    return multi != nullptr;
+}
+
+std::unique_ptr<HttpClient::Transfer> HttpClient::NewTransfer(const std::string& url, std::string& error) {
+    if (!Ready(error)) return nullptr;
+    auto t = std::make_unique<Transfer>();
+    t->curl = curl;
+    t->request = std::make_shared<HttpRequest>();
+    t->request->url = url;
+    t->easy = curl->easy_init();
+    if (!t->easy) {
+        error = "libcurl cannot start a transfer";
+        return nullptr;
+    }
+    curl->easy_setopt(t->easy, CURLOPT_URL, url.c_str());
+    return t;
+}
+
+HttpRequestHandle HttpClient::Failed(const std::string& url, const std::string& error) {
+    auto request = std::make_shared<HttpRequest>();
+    request->url = url;
+    request->outcome = HttpOutcome::ConnectionError;
+    request->error = error;
+    request->done.SetResult();
+    HttpRequestHandle handle(this, std::move(request));
+    handle.clientAlive = alive;
+    return handle;
+}
+
 HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpRequestOptions& options) {
     CURL* easy = t->easy;
     for (const HttpHeader& header : options.headers)
-        t->headers = curl_slist_append(t->headers, (header.name + ": " + header.value).c_str());
-    if (t->headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        t->headers = curl->slist_append(t->headers, (header.name + ": " + header.value).c_str());
+    if (t->headers) curl->easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
     if (!options.certificates.caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificates.caFile.c_str());
+        curl->easy_setopt(easy, CURLOPT_CAINFO, options.certificates.caFile.c_str());
     t->maxResponseBytes = limits.maxResponseBytes;
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
     // An announced length past the limit fails before the body comes.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxResponseBytes));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutSeconds * 1000));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxResponseBytes));
+    curl->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeoutSeconds * 1000));
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeoutSeconds * 1000));
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond);
+    curl->easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Requests are rare; a kept-alive socket would only linger.
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
-    curl_multi_add_handle(static_cast<CURLM*>(multi), easy);
+    curl->easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+    curl->easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    curl->multi_add_handle(static_cast<CURLM*>(multi), easy);
     HttpRequestHandle handle(this, t->request);
     handle.clientAlive = alive;
     transfers.push_back(std::move(t));
@@ -154,16 +186,14 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpReque
 HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
                                    const HttpRequestOptions& options) {
     for (const HttpHeader& header : options.headers) CheckHeader(header);
-    auto t = std::make_unique<Transfer>();
-    t->request = std::make_shared<HttpRequest>();
-    t->request->url = url;
+    std::string error;
+    auto t = NewTransfer(url, error);
+    if (!t) return Failed(url, error);
     t->requestBody = std::move(body);
-    t->easy = curl_easy_init();
-    curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(t->easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
-    curl_easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
-    t->headers = curl_slist_append(t->headers, ("Content-Type: " + contentType).c_str());
+    curl->easy_setopt(t->easy, CURLOPT_POST, 1L);
+    curl->easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
+    curl->easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
+    t->headers = curl->slist_append(t->headers, ("Content-Type: " + contentType).c_str());
     return Begin(std::move(t), options);
 }
 
@@ -174,19 +204,17 @@ HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view 
 
 HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
     for (const HttpHeader& header : options.headers) CheckHeader(header);
-    auto t = std::make_unique<Transfer>();
-    t->request = std::make_shared<HttpRequest>();
-    t->request->url = url;
-    t->easy = curl_easy_init();
-    curl_easy_setopt(t->easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+    std::string error;
+    auto t = NewTransfer(url, error);
+    if (!t) return Failed(url, error);
+    curl->easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
     return Begin(std::move(t), options);
 }
 
 void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {
     auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& t) { return t->request == request; });
     if (it == transfers.end()) return;
-    curl_multi_remove_handle(static_cast<CURLM*>(multi), (*it)->easy);
+    curl->multi_remove_handle(static_cast<CURLM*>(multi), (*it)->easy);
     request->outcome = HttpOutcome::Cancelled;
     request->error = "cancelled";
     request->done.SetResult();
@@ -196,11 +224,11 @@ void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {
 void HttpClient::Finish(Transfer& t, int code) {
     HttpRequest& r = *t.request;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     r.statusCode = status;
     if (code != CURLE_OK) {
         r.outcome = HttpOutcome::ConnectionError;
-        r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(code));
+        r.error = t.errorBuffer[0] ? t.errorBuffer : curl->easy_strerror(static_cast<CURLcode>(code));
         if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             r.error = "the response is larger than " + std::to_string(t.maxResponseBytes) + " bytes";
             r.body.clear();
@@ -219,14 +247,14 @@ void HttpClient::Poll() {
     if (transfers.empty()) return;
     CURLM* m = static_cast<CURLM*>(multi);
     int running = 0;
-    curl_multi_perform(m, &running);
+    curl->multi_perform(m, &running);
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+    while (CURLMsg* msg = curl->multi_info_read(m, &queued)) {
         if (msg->msg != CURLMSG_DONE) continue;
         Transfer* raw = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+        curl->easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
         int code = msg->data.result;
-        curl_multi_remove_handle(m, msg->easy_handle);
+        curl->multi_remove_handle(m, msg->easy_handle);
         auto it = std::find_if(transfers.begin(), transfers.end(), [raw](const auto& t) { return t.get() == raw; });
         if (it == transfers.end()) continue;
         std::unique_ptr<Transfer> done = std::move(*it);
@@ -235,8 +263,8 @@ void HttpClient::Poll() {
     }
     for (auto& t : transfers) {
         curl_off_t now = 0, total = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
-        curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        curl->easy_getinfo(t->easy, CURLINFO_SIZE_DOWNLOAD_T, &now);
+        curl->easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
         if (total > 0) t->request->progress = std::min(1.0, static_cast<double>(now) / static_cast<double>(total));
     }
 }

@@ -9,6 +9,8 @@
 
 namespace engine {
 
+struct CurlLibrary;
+
 enum class HttpOutcome { InProgress, Success, ConnectionError, ProtocolError, Cancelled };
 
 struct HttpHeader {
@@ -127,9 +129,15 @@ public:
 
 private:
     struct Transfer;
+    // libcurl and the multi handle come with the first request.
+    bool Ready(std::string& error);
+    std::unique_ptr<Transfer> NewTransfer(const std::string& url, std::string& error);
+    // A request that ended before it began, as a connection error.
+    HttpRequestHandle Failed(const std::string& url, const std::string& error);
     HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer, const HttpRequestOptions& options);
     void Finish(Transfer& transfer, int curlCode);
 
+    const CurlLibrary* curl = nullptr;
     void* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;
     HttpLimits limits;

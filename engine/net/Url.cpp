@@ -1,7 +1,8 @@
 #include "engine/net/Url.h"
 
+#include "engine/net/CurlLibrary.h"
+
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,11 +11,11 @@
 namespace engine {
 namespace {
 
-std::optional<std::string> Part(CURLU* url, CURLUPart which) {
+std::optional<std::string> Part(const CurlLibrary& curl, CURLU* url, CURLUPart which) {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+    if (curl.url_get(url, which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
     std::string out(text);
-    curl_free(text);
+    curl.free(text);
     return out;
 }
 
@@ -26,10 +27,11 @@ std::string Lower(std::string text) {
 } // namespace
 
 std::optional<Url> Url::Parse(const std::string& text) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    auto scheme = Part(handle.get(), CURLUPART_SCHEME);
-    auto host = Part(handle.get(), CURLUPART_HOST);
+    const CurlLibrary& curl = CurlLibrary::Get();
+    std::unique_ptr<CURLU, decltype(curl.url_cleanup)> handle(curl.url(), curl.url_cleanup);
+    if (!handle || curl.url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto scheme = Part(curl, handle.get(), CURLUPART_SCHEME);
+    auto host = Part(curl, handle.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::nullopt;
     Url url;
     url.scheme = Lower(*scheme);

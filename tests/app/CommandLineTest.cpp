@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <SDL.h>
@@ -79,8 +80,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    int Run(const std::string& args, std::string* output = nullptr) {
-        std::string command = std::string(ZAVREL_BINARY) + " " + args + " 2>&1";
+    int Run(const std::string& args, std::string* output = nullptr, const std::string& environment = "") {
+        std::string command =
+            (environment.empty() ? "" : "env " + environment + " ") + std::string(ZAVREL_BINARY) + " " + args + " 2>&1";
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string text;
         char buffer[4096];
@@ -102,6 +104,28 @@ TEST_F(ZavrelBinary, HeadlessRunCreatesDataDirAndStops) {
 
     EXPECT_EQ(Run("--headless --seconds 1 --fixed-dt 0.1 --data-dir " + dir.string(), &out), 0);
     EXPECT_NE(out.find("after 10 frames"), std::string::npos) << out;
+}
+
+// The network and sound-device libraries are opened when first used; a
+// headless run uses neither, so the loader never maps them (what it maps is
+// read from its own report, LD_DEBUG).
+TEST_F(ZavrelBinary, AHeadlessRunLoadsNoNetworkOrSoundDeviceLibrary) {
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path report = dir / "loader";
+    std::string out;
+    ASSERT_EQ(Run("--headless --frames 30 --data-dir " + (dir / "data").string(), &out,
+                  "LD_DEBUG=files LD_DEBUG_OUTPUT=" + report.string()),
+              0)
+        << out;
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind("loader.", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        loaded += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(loaded.find("libSDL2-2.0.so.0"), std::string::npos) << "no loader report: " << loaded.substr(0, 500);
+    EXPECT_EQ(loaded.find("libcurl"), std::string::npos);
+    EXPECT_EQ(loaded.find("libSDL2_mixer"), std::string::npos);
 }
 
 TEST_F(ZavrelBinary, BadOptionsExitWithTwo) {

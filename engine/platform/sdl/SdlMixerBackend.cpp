@@ -1,13 +1,14 @@
 #include "engine/platform/sdl/SdlMixerBackend.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/audio/AudioAssets.h"
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
+#include "engine/platform/sdl/MixerLibrary.h"
 
 namespace engine {
 namespace {
@@ -32,40 +33,47 @@ std::shared_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
         error = "the sound device is already open";
         return nullptr;
     }
+    const MixerLibrary* mixer = nullptr;
+    try {
+        mixer = &MixerLibrary::Get();
+    } catch (const SharedLibraryError& e) {
+        error = e.what();
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
     }
     // Without Ogg support the WAV sounds still play; Ogg clips then stay silent.
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        error = Mix_GetError();
-        Mix_Quit();
+    mixer->Init(MIX_INIT_OGG);
+    if (mixer->OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = SDL_GetError();
+        mixer->Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    Mix_AllocateChannels(channelCount);
+    mixer->AllocateChannels(channelCount);
     deviceOpen = true;
-    return std::shared_ptr<SdlMixerBackend>(new SdlMixerBackend());
+    return std::shared_ptr<SdlMixerBackend>(new SdlMixerBackend(*mixer));
 }
 
-SdlMixerBackend::SdlMixerBackend() : owners(channelCount, 0), volumes(channelCount, 1.0f) {}
+SdlMixerBackend::SdlMixerBackend(const MixerLibrary& library) : mixer(library), owners(channelCount, 0), volumes(channelCount, 1.0f) {}
 
 SdlMixerBackend::~SdlMixerBackend() {
     if (closer.joinable()) closer.join();
     else CloseDevice();
-    Mix_Quit();
+    mixer.Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceOpen = false;
 }
 
 void SdlMixerBackend::CloseDevice() {
-    Mix_HaltChannel(-1);
+    mixer.HaltChannel(-1);
     for (auto& [clip, cached] : chunks) {
-        if (cached.chunk) Mix_FreeChunk(cached.chunk);
+        if (cached.chunk) mixer.FreeChunk(cached.chunk);
     }
     chunks.clear();
-    Mix_CloseAudio();
+    mixer.CloseAudio();
 }
 
 void SdlMixerBackend::CloseInBackground() {
@@ -79,14 +87,14 @@ Mix_Chunk* SdlMixerBackend::ChunkFor(const std::shared_ptr<AudioClip>& clip) {
     if (it != chunks.end()) {
         if (it->second.clip.lock() == clip) return it->second.chunk;
         // Another clip at a freed one's address.
-        if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+        if (it->second.chunk) mixer.FreeChunk(it->second.chunk);
         chunks.erase(it);
     }
     DropExpiredChunks();
     // The mixer converts to the device's format, so the bytes are not kept.
     std::string wav = EncodeWav(*clip);
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-    if (!chunk) Log::Warning("Cannot play the sound \"" + clip->Name() + "\": " + Mix_GetError());
+    Mix_Chunk* chunk = mixer.LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    if (!chunk) Log::Warning("Cannot play the sound \"" + clip->Name() + "\": " + SDL_GetError());
     chunks.emplace(clip.get(), CachedChunk{clip, chunk});
     return chunk;
 }
@@ -95,7 +103,7 @@ void SdlMixerBackend::DropExpiredChunks() {
     for (auto it = chunks.begin(); it != chunks.end();) {
         if (it->second.clip.expired()) {
             // Freeing also halts every channel still playing it.
-            if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+            if (it->second.chunk) mixer.FreeChunk(it->second.chunk);
             it = chunks.erase(it);
         } else {
             ++it;
@@ -111,7 +119,7 @@ VoiceId SdlMixerBackend::Start(const std::shared_ptr<AudioClip>& clip, bool loop
     // a paused channel still counts as playing.
     int channel = -1;
     for (int c = 0; c < channelCount; ++c) {
-        if (!Mix_Playing(c)) {
+        if (!mixer.Playing(c)) {
             channel = c;
             break;
         }
@@ -119,7 +127,7 @@ VoiceId SdlMixerBackend::Start(const std::shared_ptr<AudioClip>& clip, bool loop
     if (channel < 0) return 0;
     volumes[channel] = volume;
     ApplyVolume(channel);
-    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+    if (mixer.PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
         owners[channel] = 0;
         return 0;
     }
@@ -136,16 +144,16 @@ int SdlMixerBackend::ChannelOf(VoiceId voice) const {
 }
 
 void SdlMixerBackend::Pause(VoiceId voice) {
-    if (int c = ChannelOf(voice); c >= 0) Mix_Pause(c);
+    if (int c = ChannelOf(voice); c >= 0) mixer.Pause(c);
 }
 
 void SdlMixerBackend::Resume(VoiceId voice) {
-    if (int c = ChannelOf(voice); c >= 0) Mix_Resume(c);
+    if (int c = ChannelOf(voice); c >= 0) mixer.Resume(c);
 }
 
 void SdlMixerBackend::Stop(VoiceId voice) {
     if (int c = ChannelOf(voice); c >= 0) {
-        Mix_HaltChannel(c);
+        mixer.HaltChannel(c);
         owners[c] = 0;
     }
 }
@@ -166,7 +174,7 @@ void SdlMixerBackend::SetMasterVolume(float volume) {
 void SdlMixerBackend::ApplyVolume(int channel) {
     float v = volumes[channel] * master;
     v = v > 0 ? std::min(v, 1.0f) : 0.0f; // NaN too
-    Mix_Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
+    mixer.Volume(channel, static_cast<int>(std::lround(v * MIX_MAX_VOLUME)));
 }
 
 } // namespace engine

@@ -11,6 +11,8 @@ struct Mix_Chunk;
 
 namespace engine {
 
+struct MixerLibrary;
+
 // Sound through SDL_mixer on the default output device. One may be open at a
 // time, as SDL_mixer has one device. Clips become mixer chunks on their first
 // play and stay cached while the clip lives.
@@ -41,7 +43,7 @@ public:
     static constexpr int channelCount = 32;
 
 private:
-    SdlMixerBackend();
+    explicit SdlMixerBackend(const MixerLibrary& mixer);
 
     struct CachedChunk {
         std::weak_ptr<AudioClip> clip;
@@ -53,6 +55,7 @@ private:
     // Halts, frees the chunks and closes the device; once.
     void CloseDevice();
 
+    const MixerLibrary& mixer;
     std::unordered_map<const AudioClip*, CachedChunk> chunks;
     // Per channel: the serial of the voice that owns it (0 for none), so a
     // stale voice never touches a channel another sound now uses.

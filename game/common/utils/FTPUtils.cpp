@@ -1,6 +1,8 @@
 #include "game/common/utils/FTPUtils.h"
 
-#include <curl/curl.h>
+#include "engine/core/SharedLibrary.h"
+#include "engine/net/CurlLibrary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <random>
 
 namespace KestinCommon {
@@ -16,13 +17,16 @@ namespace {
 
 constexpr long stallSeconds = 100;
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+const engine::CurlLibrary& Curl() {
+    try {
+        return engine::CurlLibrary::Get();
+    } catch (const engine::SharedLibraryError& e) {
+        throw FtpError(std::string("FTP download failed: ") + e.what());
+    }
 }
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().easy_cleanup(easy); }
 };
 
 // Where the bytes go: memory, or a file descriptor (a write error is kept
@@ -55,42 +59,42 @@ struct Sink {
 };
 
 void Transfer(const std::string& ftpUrl, const std::string& userName, const std::string& password, Sink& sink) {
-    GlobalInit();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const engine::CurlLibrary& curl = Curl();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.easy_init());
     if (!easy) throw FtpError("FTP download failed: no transfer handle");
     char error[CURL_ERROR_SIZE] = {};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, ftpUrl.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(e, CURLOPT_URL, ftpUrl.c_str());
+    curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    curl.easy_setopt(e, CURLOPT_ERRORBUFFER, error);
+    curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     // Passive: the client opens the data connection too (PASV/EPSV).
-    curl_easy_setopt(e, CURLOPT_FTPPORT, nullptr);
+    curl.easy_setopt(e, CURLOPT_FTPPORT, nullptr);
     // Binary ("TYPE I"): the bytes as they are on the server.
-    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl.easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
+    curl.easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // An empty proxy also overrides the proxy variables of the environment.
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 16384L);
+    curl.easy_setopt(e, CURLOPT_PROXY, "");
+    curl.easy_setopt(e, CURLOPT_BUFFERSIZE, 16384L);
     // A server that stops answering fails the call instead of holding the
     // thread for ever; a slow one that keeps sending is waited for.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, stallSeconds);
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT, stallSeconds);
+    curl.easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
+    curl.easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(e, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     if (!userName.empty() || !password.empty()) {
-        curl_easy_setopt(e, CURLOPT_USERNAME, userName.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
+        curl.easy_setopt(e, CURLOPT_USERNAME, userName.c_str());
+        curl.easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Sink::Write);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-    const CURLcode code = curl_easy_perform(e);
+    curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, &Sink::Write);
+    curl.easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    const CURLcode code = curl.easy_perform(e);
     if (sink.writeError != 0)
         throw FtpError(std::string("FTP download failed: cannot write: ") + std::strerror(sink.writeError));
     if (code != CURLE_OK) {
         long response = 0;
-        curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response);
-        std::string text = error[0] ? error : curl_easy_strerror(code);
+        curl.easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response);
+        std::string text = error[0] ? error : curl.easy_strerror(code);
         if (response != 0) text += " (server answered " + std::to_string(response) + ")";
         throw FtpError("FTP download failed: " + text);
     }

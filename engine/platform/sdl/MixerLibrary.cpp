@@ -1,0 +1,40 @@
+#include "engine/platform/sdl/MixerLibrary.h"
+
+#include <memory>
+
+#include "engine/core/SharedLibrary.h"
+
+namespace engine {
+namespace {
+
+MixerLibrary* Load() {
+    // The soname this build's headers describe.
+    auto library = std::make_unique<SharedLibrary>("libSDL2_mixer-2.0.so.0");
+    auto mixer = std::make_unique<MixerLibrary>();
+    library->Bind(mixer->Init, "Mix_Init");
+    library->Bind(mixer->Quit, "Mix_Quit");
+    library->Bind(mixer->OpenAudio, "Mix_OpenAudio");
+    library->Bind(mixer->CloseAudio, "Mix_CloseAudio");
+    library->Bind(mixer->AllocateChannels, "Mix_AllocateChannels");
+    library->Bind(mixer->LoadWAV_RW, "Mix_LoadWAV_RW");
+    library->Bind(mixer->FreeChunk, "Mix_FreeChunk");
+    library->Bind(mixer->PlayChannel, "Mix_PlayChannel");
+    library->Bind(mixer->Playing, "Mix_Playing");
+    library->Bind(mixer->Pause, "Mix_Pause");
+    library->Bind(mixer->Resume, "Mix_Resume");
+    library->Bind(mixer->HaltChannel, "Mix_HaltChannel");
+    library->Bind(mixer->Volume, "Mix_Volume");
+    // Neither is ever freed: the library stays open for the entry points.
+    [[maybe_unused]] SharedLibrary* keptOpen = library.release();
+    return mixer.release();
+}
+
+} // namespace
+
+const MixerLibrary& MixerLibrary::Get() {
+    // A failed load leaves the static unset, so the next call tries again.
+    static const MixerLibrary* loaded = Load();
+    return *loaded;
+}
+
+} // namespace engine
