@@ -98,6 +98,8 @@ std::shared_ptr<AudioClip> DecodeAudioClip(const std::string& bytes, const std::
     }
     if (sf_error(sound) != SF_ERR_NO_ERROR)
         throw AudioDecodeError(std::string("the sound cannot be decoded: ") + sf_strerror(sound));
+    // Grown in blocks, the vector holds up to half as much again as the sound.
+    samples.shrink_to_fit();
     return AudioClip::FromSamples(StemOf(path), info.samplerate, info.channels, std::move(samples));
 }
 

@@ -23,6 +23,11 @@ constexpr std::uint64_t SweepEveryFrames = 60;
 constexpr int RasterSettleFrames = 30;
 // Stretched copies kept of one picture: the sizes it sits at on screen.
 constexpr std::size_t MaxScaledCopies = 2;
+// A picture stretched to a new size again within this many frames is
+// changing size: stretched into the scratch pixels, not kept.
+constexpr std::uint64_t RestretchFrames = 2;
+// Own-size pixels of a picture drawn only stretched for this long are let go.
+constexpr std::uint64_t BaseKeepFrames = 120;
 
 std::uint8_t Channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -112,6 +117,7 @@ SdlDrawer::SdlDrawer(SDL_Renderer* drawingTo, std::string fontPath, SDL_Surface*
       fonts(std::move(fontPath)) {}
 
 SdlDrawer::~SdlDrawer() {
+    FreeScratch();
     for (auto& [key, entry] : pictures) FreeImage(entry.image);
     for (auto& [key, entry] : texts) {
         for (Image& piece : entry.pieces) FreeImage(piece);
@@ -282,11 +288,11 @@ void SdlDrawer::CopyImage(Image& image, const SDL_FRect& rect, Color color) {
     }
     // Where the software renderer would put it: the same truncation to
     // whole pixels, stretched first when the size differs.
-    if (!image.surface || !Overlaps(rect, static_cast<float>(target->w), static_cast<float>(target->h))) return;
+    if (!Overlaps(rect, static_cast<float>(target->w), static_cast<float>(target->h))) return;
     SDL_Rect to{static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.w), static_cast<int>(rect.h)};
     if (to.w <= 0 || to.h <= 0) return;
     SDL_Surface* from = to.w == image.width && to.h == image.height
-                            ? image.surface
+                            ? Base(image)
                             : const_cast<SDL_Surface*>(ScaledSurface(image, to.w, to.h));
     if (!from) return;
     FlushRenderer();
@@ -304,7 +310,8 @@ void SdlDrawer::CopyImage(Image& image, const SDL_FRect& rect, Color color) {
 
 void SdlDrawer::BlitTurned(Image& image, const std::vector<Vec2>& polygon, const Affine2D& transform,
                            const RectArea& uvRect, Color color) {
-    if (!image.surface) return;
+    SDL_Surface* pixels = Base(image);
+    if (!pixels) return;
     FlushRenderer();
     SDL_Color c = ToSdl(color);
     const float invW = uvRect.size.x != 0 ? 1.0f / uvRect.size.x : 0;
@@ -328,7 +335,7 @@ void SdlDrawer::BlitTurned(Image& image, const std::vector<Vec2>& polygon, const
         corner(polygon[i], to, from);
         const PixelPoint dst[3] = {firstTo, prevTo, to};
         const PixelPoint src[3] = {firstFrom, prevFrom, from};
-        BlitTriangle(*image.surface, src, *target, dst, clip, tint);
+        BlitTriangle(*pixels, src, *target, dst, clip, tint);
         prevTo = to;
         prevFrom = from;
     }
@@ -437,6 +444,7 @@ SdlDrawer::Image* SdlDrawer::PictureImage(const std::shared_ptr<const Picture>& 
         return nullptr;
     }
     entry.failed = false;
+    if (picture->source && target) entry.image.source = picture;
     return &entry.image;
 }
 
@@ -445,16 +453,8 @@ bool SdlDrawer::MakeImage(Image& image, SDL_Surface* pixels, bool mayBeOpaque) {
     image.height = pixels->h;
     image.opaque = mayBeOpaque && pixels->format->format == SDL_PIXELFORMAT_RGBA32 && AllOpaque(*pixels);
     if (target) {
-        // Opaque pictures copy straight across in the target's own format.
-        if (image.opaque) {
-            SDL_Surface* same = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
-            if (same) {
-                SDL_FreeSurface(pixels);
-                pixels = same;
-            }
-        }
-        SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_BLEND);
-        image.surface = pixels;
+        image.surface = ForTarget(pixels, image.opaque);
+        image.lastBaseUse = frame;
         return true;
     }
     image.texture = SDL_CreateTextureFromSurface(renderer, pixels);
@@ -465,6 +465,36 @@ bool SdlDrawer::MakeImage(Image& image, SDL_Surface* pixels, bool mayBeOpaque) {
     return true;
 }
 
+SDL_Surface* SdlDrawer::ForTarget(SDL_Surface* pixels, bool opaque) {
+    // Opaque pictures copy straight across in the target's own format.
+    if (opaque) {
+        SDL_Surface* same = SDL_ConvertSurfaceFormat(pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (same) {
+            SDL_FreeSurface(pixels);
+            pixels = same;
+        }
+    }
+    SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_BLEND);
+    return pixels;
+}
+
+SDL_Surface* SdlDrawer::Base(Image& image) {
+    image.lastBaseUse = frame;
+    if (image.surface) return image.surface;
+    auto picture = image.source.lock();
+    if (!picture) return nullptr;
+    SDL_Surface* rgba = nullptr;
+    try {
+        rgba = DecodeSurface(*picture, image.width, image.height);
+    } catch (const std::exception& e) {
+        Log::Warning("Cannot draw the picture '" + picture->path + "' again: " + e.what());
+    }
+    // The same file at the same size: the same pixels as before.
+    if (rgba) image.surface = ForTarget(rgba, image.opaque);
+    else image.source.reset();
+    return image.surface;
+}
+
 void SdlDrawer::FreeImage(Image& image) {
     if (image.texture) SDL_DestroyTexture(image.texture);
     if (image.surface) SDL_FreeSurface(image.surface);
@@ -473,8 +503,10 @@ void SdlDrawer::FreeImage(Image& image) {
 }
 
 SDL_Texture* SdlDrawer::TextureOf(Image& image) {
-    if (!image.texture && image.surface) {
-        image.texture = SDL_CreateTextureFromSurface(renderer, image.surface);
+    if (!image.texture && (image.surface || !image.source.expired())) {
+        SDL_Surface* pixels = Base(image);
+        if (!pixels) return nullptr;
+        image.texture = SDL_CreateTextureFromSurface(renderer, pixels);
         if (!image.texture) return nullptr;
         SDL_SetTextureBlendMode(image.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(image.texture, SDL_ScaleModeLinear);
@@ -491,8 +523,25 @@ const SDL_Surface* SdlDrawer::ScaledSurface(Image& image, int width, int height)
     }
     // The renderer's own linear stretch, made once and kept while it is
     // drawn. A picture growing or shrinking in a tween takes a new size every
-    // frame: the oldest copy gives way, so it costs a stretch a frame (as the
-    // renderer itself would) and never a pile of copies.
+    // frame: it costs a stretch a frame (as the renderer itself would) into
+    // the shared scratch pixels, and no copy of its own.
+    SDL_Surface* base = Base(image);
+    if (!base) return nullptr;
+    // Changing size: stretched to another size in one of the last frames
+    // (several sizes in one frame are several objects sharing the picture).
+    const bool changingSize =
+        image.scratchFrame == frame ||
+        (image.lastStretch != 0 && image.lastStretch != frame && frame - image.lastStretch <= RestretchFrames &&
+         (width != image.lastStretchWidth || height != image.lastStretchHeight));
+    image.lastStretch = frame;
+    image.lastStretchWidth = width;
+    image.lastStretchHeight = height;
+    if (changingSize) {
+        for (Image::Scaled& s : image.scaled) SDL_FreeSurface(s.surface);
+        image.scaled.clear();
+        image.scratchFrame = frame;
+        return StretchIntoScratch(base, width, height);
+    }
     if (image.scaled.size() >= MaxScaledCopies) {
         auto oldest =
             std::min_element(image.scaled.begin(), image.scaled.end(),
@@ -500,14 +549,38 @@ const SDL_Surface* SdlDrawer::ScaledSurface(Image& image, int width, int height)
         SDL_FreeSurface(oldest->surface);
         image.scaled.erase(oldest);
     }
-    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, image.surface->format->format);
+    SDL_Surface* scaled = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, base->format->format);
     if (!scaled) return nullptr;
-    if (SDL_SoftStretchLinear(image.surface, nullptr, scaled, nullptr) != 0) {
+    if (SDL_SoftStretchLinear(base, nullptr, scaled, nullptr) != 0) {
         SDL_FreeSurface(scaled);
         return nullptr;
     }
     image.scaled.push_back({width, height, scaled, frame});
     return scaled;
+}
+
+SDL_Surface* SdlDrawer::StretchIntoScratch(SDL_Surface* from, int width, int height) {
+    scratchLastUse = frame;
+    const Uint32 format = from->format->format;
+    if (!scratch || scratch->w != width || scratch->h != height || scratch->format->format != format) {
+        FreeScratch();
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        if (scratchPixels.size() < count) {
+            // Exactly as large as needed: grown in place, a vector would double.
+            scratchPixels = {};
+            scratchPixels.resize(count);
+        }
+        scratch = SDL_CreateRGBSurfaceWithFormatFrom(scratchPixels.data(), width, height, 32, width * 4, format);
+        if (!scratch) return nullptr;
+        SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_BLEND);
+    }
+    if (SDL_SoftStretchLinear(from, nullptr, scratch, nullptr) != 0) return nullptr;
+    return scratch;
+}
+
+void SdlDrawer::FreeScratch() {
+    if (scratch) SDL_FreeSurface(scratch);
+    scratch = nullptr;
 }
 
 void SdlDrawer::DrawText(const DrawItem& item) {
@@ -637,9 +710,21 @@ void SdlDrawer::DropUnused() {
             FreeImage(it->second.image);
             it = pictures.erase(it);
         } else {
-            sweepScaled(it->second.image);
+            Image& image = it->second.image;
+            sweepScaled(image);
+            // Drawn only from stretched copies for a while: the own-size
+            // pixels can be decoded again if they are ever wanted.
+            if (image.surface && !image.scaled.empty() && !image.source.expired() &&
+                frame - image.lastBaseUse > BaseKeepFrames) {
+                SDL_FreeSurface(image.surface);
+                image.surface = nullptr;
+            }
             ++it;
         }
+    }
+    if (frame - scratchLastUse > TextKeepFrames) {
+        FreeScratch();
+        scratchPixels = {};
     }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > TextKeepFrames) {
@@ -663,7 +748,7 @@ std::size_t SdlDrawer::CachedPixelBytes() const {
         for (const Image::Scaled& s : image.scaled) total += BytesOf(s.surface);
         return total;
     };
-    std::size_t total = 0;
+    std::size_t total = scratchPixels.capacity() * sizeof(std::uint32_t);
     for (const auto& [key, entry] : pictures) total += bytes(entry.image);
     for (const auto& [key, entry] : texts) {
         for (const Image& piece : entry.pieces) total += bytes(piece);

@@ -64,6 +64,14 @@ private:
         int width = 0, height = 0;
         bool opaque = false;
         std::vector<Scaled> scaled; // stretched copies at the sizes drawn
+        // A picture decoded from a file lets its own-size pixels go while it
+        // is only drawn from stretched copies, and decodes them again when
+        // they are wanted.
+        std::weak_ptr<const Picture> source;
+        std::uint64_t lastBaseUse = 0; // frame the own-size pixels were last read
+        std::uint64_t lastStretch = 0; // frame a stretch was last made, and its size
+        int lastStretchWidth = 0, lastStretchHeight = 0;
+        std::uint64_t scratchFrame = 0; // frame it was last stretched into the scratch pixels
     };
     struct PictureEntry {
         std::weak_ptr<const Picture> owner;
@@ -85,6 +93,13 @@ private:
     void FreeImage(Image& image);
     SDL_Texture* TextureOf(Image& image);
     const SDL_Surface* ScaledSurface(Image& image, int width, int height);
+    // The own-size pixels, decoded again if they were let go; null if they cannot be.
+    SDL_Surface* Base(Image& image);
+    // Decoded pixels in the form they are drawn from; takes `rgba`.
+    SDL_Surface* ForTarget(SDL_Surface* rgba, bool opaque);
+    // `from` stretched into the shared scratch pixels, valid until the next call.
+    SDL_Surface* StretchIntoScratch(SDL_Surface* from, int width, int height);
+    void FreeScratch();
     TextEntry* LaidOutText(const DrawItem& item, int pixelSize, float wrapPixels);
     // Draws `polygon` (local units) as a fan; UVs span `uvRect`, v down from its top.
     void SubmitFan(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform, const RectArea& uvRect,
@@ -109,6 +124,11 @@ private:
     CanvasViewport viewport;
     std::unordered_map<const Picture*, PictureEntry> pictures;
     std::unordered_map<std::string, TextEntry> texts;
+    // A picture stretched anew every frame (a tree swaying, a drop growing)
+    // is stretched here and drawn at once, so no copy of it piles up.
+    std::vector<std::uint32_t> scratchPixels;
+    SDL_Surface* scratch = nullptr;
+    std::uint64_t scratchLastUse = 0;
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::string keyScratch;

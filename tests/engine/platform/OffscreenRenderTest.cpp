@@ -292,8 +292,40 @@ TEST_F(Offscreen, APictureIsDecodedOnceForAllItsUsersAndAGrowingOneKeepsNoPileOf
         ASSERT_TRUE(Near(At(0, 0), Red)) << "frame " << frame;
         most = std::max(most, renderer.Drawer().CachedPixelBytes());
     }
-    // The decoded copy and at most two stretched ones, each at most the last size.
-    EXPECT_LE(most, decoded * (1 + 2 * 5 * 5));
+    // The decoded copy and one stretch at the last size: the shared scratch.
+    EXPECT_LE(most, decoded * (1 + 5 * 5));
+}
+
+// Drawn only stretched, a picture from a file lets its own-size pixels go;
+// drawn at its own size again, it is decoded anew to the very same pixels.
+TEST_F(Offscreen, APictureDrawnOnlyStretchedLetsItsOwnSizeGoAndComesBackTheSame) {
+    const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                            "<defs><linearGradient id='g'><stop offset='0' stop-color='#ff0000'/>"
+                            "<stop offset='1' stop-color='#0000ff' stop-opacity='0.5'/></linearGradient></defs>"
+                            "<circle cx='20' cy='15' r='14' fill='url(#g)'/></svg>";
+    std::shared_ptr<engine::Picture> picture = engine::LoadPicture(svg, "ball.svg");
+    const std::size_t decoded = 40u * 30u * 4u;
+    auto drawn = [&](Vec2 scale) {
+        auto list = Scene();
+        list.items.push_back(Box({0, 0}, {40, 30}, Color::White(), 0, scale));
+        list.items.back().picture = picture;
+        return list;
+    };
+    auto pixels = [&] {
+        std::vector<Rgba> out;
+        for (int y = 600; y < 680; ++y)
+            for (int x = 320; x < 400; ++x) out.push_back(renderer.PixelAt(x, y));
+        return out;
+    };
+
+    renderer.Render(drawn({1, 1}));
+    const std::vector<Rgba> own = pixels();
+    for (int frame = 0; frame < 400; ++frame) renderer.Render(drawn({2, 2}));
+    EXPECT_EQ(renderer.Drawer().CachedPixelBytes(), decoded * 4) << "only the stretched copy is held";
+
+    renderer.Render(drawn({1, 1}));
+    EXPECT_TRUE(pixels() == own) << "decoded again, the picture looks as it did";
+    EXPECT_EQ(renderer.Drawer().CachedPixelBytes(), decoded * 5);
 }
 
 TEST(OffscreenLetterbox, BarsAreBlackAndTheCanvasKeepsItsShape) {
