@@ -23,6 +23,10 @@ constexpr std::uint64_t SweepEveryFrames = 60;
 constexpr int RasterSettleFrames = 30;
 // Stretched copies kept of one picture: the sizes it sits at on screen.
 constexpr std::size_t MaxScaledCopies = 2;
+// Small copies are kept at more sizes: particles sharing a picture come in
+// a handful of sizes, and their copies cost next to nothing.
+constexpr std::size_t SmallCopyBytes = 16 * 1024;
+constexpr std::size_t MaxSmallCopies = 16;
 // A picture stretched to a new size again within this many frames is
 // changing size: stretched into the scratch pixels, not kept.
 constexpr std::uint64_t RestretchFrames = 2;
@@ -536,13 +540,14 @@ const SDL_Surface* SdlDrawer::ScaledSurface(Image& image, int width, int height)
     image.lastStretch = frame;
     image.lastStretchWidth = width;
     image.lastStretchHeight = height;
-    if (changingSize) {
+    const bool small = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4 <= SmallCopyBytes;
+    if (changingSize && !small) {
         for (Image::Scaled& s : image.scaled) SDL_FreeSurface(s.surface);
         image.scaled.clear();
         image.scratchFrame = frame;
         return StretchIntoScratch(base, width, height);
     }
-    if (image.scaled.size() >= MaxScaledCopies) {
+    if (image.scaled.size() >= (small ? MaxSmallCopies : MaxScaledCopies)) {
         auto oldest =
             std::min_element(image.scaled.begin(), image.scaled.end(),
                              [](const Image::Scaled& a, const Image::Scaled& b) { return a.lastFrame < b.lastFrame; });
