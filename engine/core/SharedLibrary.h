@@ -23,7 +23,8 @@ public:
     // Points `to` at the entry point `symbol`; throws SharedLibraryError when
     // the library has none by that name. The pointer's type is the caller's
     // word: take it from the library's own header (decltype of the function).
-    template <typename Function> void Bind(Function*& to, const char* symbol) const {
+    template <typename Function>
+    void Bind(Function*& to, const char* symbol) const {
         to = reinterpret_cast<Function*>(Address(symbol));
     }
 

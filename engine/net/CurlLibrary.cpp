@@ -4,14 +4,22 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace engine {
 namespace {
 
-CurlLibrary* Load() {
+// The entry points and the library they point into, freed never.
+struct Loaded {
+    std::unique_ptr<SharedLibrary> library;
+    CurlLibrary api;
+};
+
+const Loaded* Load() {
     // The soname this build's headers describe.
     auto library = std::make_unique<SharedLibrary>("libcurl.so.4");
-    auto curl = std::make_unique<CurlLibrary>();
+    auto loaded = std::make_unique<Loaded>();
+    CurlLibrary* curl = &loaded->api;
     library->Bind(curl->global_init, "curl_global_init");
     library->Bind(curl->easy_init, "curl_easy_init");
     library->Bind(curl->easy_setopt, "curl_easy_setopt");
@@ -33,19 +41,17 @@ CurlLibrary* Load() {
     library->Bind(curl->url_get, "curl_url_get");
     library->Bind(curl->free, "curl_free");
     const CURLcode init = curl->global_init(CURL_GLOBAL_DEFAULT);
-    if (init != CURLE_OK)
-        throw SharedLibraryError("libcurl cannot start: " + std::string(curl->easy_strerror(init)));
-    // Neither is ever freed: the library stays open for the entry points.
-    [[maybe_unused]] SharedLibrary* keptOpen = library.release();
-    return curl.release();
+    if (init != CURLE_OK) throw SharedLibraryError("libcurl cannot start: " + std::string(curl->easy_strerror(init)));
+    loaded->library = std::move(library);
+    return loaded.release();
 }
 
 } // namespace
 
 const CurlLibrary& CurlLibrary::Get() {
     // A failed load leaves the static unset, so the next call tries again.
-    static const CurlLibrary* loaded = Load();
-    return *loaded;
+    static const Loaded* loaded = Load();
+    return loaded->api;
 }
 
 } // namespace engine

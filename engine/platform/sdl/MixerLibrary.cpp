@@ -1,16 +1,24 @@
 #include "engine/platform/sdl/MixerLibrary.h"
 
 #include <memory>
+#include <utility>
 
 #include "engine/core/SharedLibrary.h"
 
 namespace engine {
 namespace {
 
-MixerLibrary* Load() {
+// The entry points and the library they point into, freed never.
+struct Loaded {
+    std::unique_ptr<SharedLibrary> library;
+    MixerLibrary api;
+};
+
+const Loaded* Load() {
     // The soname this build's headers describe.
     auto library = std::make_unique<SharedLibrary>("libSDL2_mixer-2.0.so.0");
-    auto mixer = std::make_unique<MixerLibrary>();
+    auto loaded = std::make_unique<Loaded>();
+    MixerLibrary* mixer = &loaded->api;
     library->Bind(mixer->Init, "Mix_Init");
     library->Bind(mixer->Quit, "Mix_Quit");
     library->Bind(mixer->OpenAudio, "Mix_OpenAudio");
@@ -24,17 +32,16 @@ MixerLibrary* Load() {
     library->Bind(mixer->Resume, "Mix_Resume");
     library->Bind(mixer->HaltChannel, "Mix_HaltChannel");
     library->Bind(mixer->Volume, "Mix_Volume");
-    // Neither is ever freed: the library stays open for the entry points.
-    [[maybe_unused]] SharedLibrary* keptOpen = library.release();
-    return mixer.release();
+    loaded->library = std::move(library);
+    return loaded.release();
 }
 
 } // namespace
 
 const MixerLibrary& MixerLibrary::Get() {
     // A failed load leaves the static unset, so the next call tries again.
-    static const MixerLibrary* loaded = Load();
-    return *loaded;
+    static const Loaded* loaded = Load();
+    return loaded->api;
 }
 
 } // namespace engine

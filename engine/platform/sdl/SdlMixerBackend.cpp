@@ -57,7 +57,10 @@ std::shared_ptr<SdlMixerBackend> SdlMixerBackend::Open(std::string& error) {
     return std::shared_ptr<SdlMixerBackend>(new SdlMixerBackend(*mixer));
 }
 
-SdlMixerBackend::SdlMixerBackend(const MixerLibrary& library) : mixer(library), owners(channelCount, 0), volumes(channelCount, 1.0f) {}
+SdlMixerBackend::SdlMixerBackend(const MixerLibrary& library)
+    : mixer(library),
+      owners(channelCount, 0),
+      volumes(channelCount, 1.0f) {}
 
 SdlMixerBackend::~SdlMixerBackend() {
     if (closer.joinable()) closer.join();
