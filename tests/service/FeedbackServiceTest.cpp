@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
-#include <openssl/ec.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "support/FeedbackService.h"
 #include "support/TestPostgres.h"
+#include "support/TestCertificate.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -362,32 +359,8 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
     }
 }
 
-// A self-signed certificate for 127.0.0.1 and its key, as PEM files.
-void WriteCertificate(const std::string& certPath, const std::string& keyPath) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    ASSERT_TRUE(key);
-    X509* cert = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-    FILE* out = std::fopen(certPath.c_str(), "w");
-    PEM_write_X509(out, cert);
-    std::fclose(out);
-    out = std::fopen(keyPath.c_str(), "w");
-    PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(out);
-    X509_free(cert);
-    EVP_PKEY_free(key);
-}
-
 TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {
-    WriteCertificate(dir.File("server.pem"), dir.File("server.key"));
+    testsupport::WriteSelfSignedCertificate(dir.File("server.pem"), dir.File("server.key"));
     StartService({"--cert", dir.File("server.pem"), "--key", dir.File("server.key")});
     ASSERT_EQ(service.BaseUrl().rfind("https://127.0.0.1:", 0), 0u) << service.BaseUrl();
 
@@ -431,8 +404,8 @@ struct HeldPort {
 TEST_P(FeedbackServiceTest, WhatCannotBeServedEndsTheProgram) {
     HeldPort held;
     StartService(); // another zavrel-feedback, for the port it holds
-    WriteCertificate(dir.File("a.pem"), dir.File("a.key"));
-    WriteCertificate(dir.File("b.pem"), dir.File("b.key"));
+    testsupport::WriteSelfSignedCertificate(dir.File("a.pem"), dir.File("a.key"));
+    testsupport::WriteSelfSignedCertificate(dir.File("b.pem"), dir.File("b.key"));
     dir.Write("garbage.pem", "-----BEGIN CERTIFICATE-----\nnot a certificate\n-----END CERTIFICATE-----\n");
     struct Case {
         const char* name;
