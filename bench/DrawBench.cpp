@@ -4,10 +4,10 @@
 // both see the same machine; `x_floor` is the measured time over the floor's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 #include "BareCopies.h"
+#include "BesideFloor.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/OffscreenRenderer.h"
@@ -82,10 +82,6 @@ struct Screen {
     }
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Times `work` each iteration, then the floor made of the screen's list.
 template <class F>
 void BesideFloor(benchmark::State& state, Screen& screen, F work) {
@@ -94,22 +90,7 @@ void BesideFloor(benchmark::State& state, Screen& screen, F work) {
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    floor.Draw();
-    double measured = 0, floors = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        work();
-        const Clock::time_point done = Clock::now();
-        floor.Draw();
-        const Clock::time_point copied = Clock::now();
-        state.SetIterationTime(Seconds(done - start));
-        measured += Seconds(done - start);
-        floors += Seconds(copied - done);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["fps"] = n / measured;
-    state.counters["floor_ms"] = floors / n * 1000;
-    state.counters["x_floor"] = measured / floors;
+    benchgame::TimeBesideFloor(state, floor, work, [] {});
     state.counters["items"] = static_cast<double>(screen.ui->LastDrawList().items.size());
 }
 

@@ -5,9 +5,8 @@
 // same machine; `x_floor` is the frame's time over the floor's.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "BareCopies.h"
+#include "BesideFloor.h"
 #include "BootedGame.h"
 #include "engine/platform/sdl/OffscreenRenderer.h"
 #include "engine/scene/ScenePath.h"
@@ -18,10 +17,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double frameDt = benchgame::BootedGame::frameDt;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Past the main screen's opening animation.
 constexpr int settleFrames = 120;
@@ -39,24 +35,13 @@ void FramesBesideFloor(benchmark::State& state, benchgame::BootedGame& game, F b
         state.SkipWithError("no offscreen renderer");
         return;
     }
-    floor.Draw();
-    double frames = 0, floors = 0;
-    for (auto _ : state) {
-        beforeFrame();
-        Clock::time_point start = Clock::now();
-        game.engine->Step(frameDt);
-        renderer.Render(ui.LastDrawList());
-        Clock::time_point drawn = Clock::now();
-        floor.Draw();
-        Clock::time_point copied = Clock::now();
-        state.SetIterationTime(Seconds(drawn - start));
-        frames += Seconds(drawn - start);
-        floors += Seconds(copied - drawn);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["fps"] = n / frames;
-    state.counters["floor_ms"] = floors / n * 1000;
-    state.counters["x_floor"] = frames / floors;
+    benchgame::TimeBesideFloor(
+        state, floor,
+        [&] {
+            game.engine->Step(frameDt);
+            renderer.Render(ui.LastDrawList());
+        },
+        beforeFrame);
     state.counters["items"] = static_cast<double>(ui.LastDrawList().items.size());
 }
 

@@ -18,8 +18,8 @@
 
 #include "engine/net/HttpClient.h"
 #include "support/FeedbackService.h"
-#include "support/TestPostgres.h"
 #include "support/TestCertificate.h"
+#include "support/TestPostgres.h"
 #include "support/TestWorld.h"
 
 namespace {
