@@ -15,6 +15,7 @@
 #include "engine/core/Random.h"
 #include "engine/runtime/Engine.h"
 #include "support/ClockGuard.h"
+#include "support/LogCapture.h"
 
 namespace testsupport {
 
@@ -58,27 +59,17 @@ public:
     // a restart passes the folder of the run before.
     explicit TestWorld(std::string assetsDir = ZAVREL_ASSETS_DIR, std::string dataDir = {}) {
         engine::Random::InitState(20261223);
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
         if (dataDir.empty()) dataDir = data.path.string();
         engine = std::make_unique<engine::Engine>(engine::EngineOptions{std::move(assetsDir), std::move(dataDir)});
     }
-    ~TestWorld() {
-        engine.reset();
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
+    ~TestWorld() { engine.reset(); }
 
     void Frames(int count, double dt = 1.0 / 60) {
         for (int i = 0; i < count; ++i) engine->Step(dt);
     }
     void Seconds(double seconds, double dt = 1.0 / 60) { Frames(static_cast<int>(seconds / dt + 0.5), dt); }
 
-    bool Logged(const std::string& needle, engine::LogKind kind) const {
-        for (auto& m : logged)
-            if (m.kind == kind && m.text.find(needle) != std::string::npos) return true;
-        return false;
-    }
+    bool Logged(const std::string& needle, engine::LogKind kind) const { return log.Logged(needle, kind); }
     bool LoggedAny(const std::string& needle) const {
         for (auto& m : logged)
             if (m.text.find(needle) != std::string::npos) return true;
@@ -87,11 +78,9 @@ public:
 
     ClockGuard clock{"UTC", startUtc};
     TempDir data;
-    std::vector<engine::LogMessage> logged;
+    LogCapture log;
+    std::vector<engine::LogMessage>& logged = log.messages;
     std::unique_ptr<engine::Engine> engine;
-
-private:
-    engine::Log::ListenerId listener = 0;
 };
 
 } // namespace testsupport

@@ -14,6 +14,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 using assettest::Label;
@@ -25,15 +26,7 @@ namespace {
 
 class TemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetEchoToStderr(false);
-        listener = Log::AddListener([this](const LogMessage& m) { logs.push_back(m); });
-        assettest::RegisterTestComponents(registry, journal);
-    }
-    void TearDown() override {
-        Log::RemoveListener(listener);
-        Log::SetEchoToStderr(true);
-    }
+    void SetUp() override { assettest::RegisterTestComponents(registry, journal); }
 
     std::shared_ptr<TemplateAsset> TipWindow() {
         auto tip = assets.Load<TemplateAsset>("templates/TipWindow");
@@ -46,8 +39,8 @@ protected:
     MainThreadQueue queue;
     AssetStore assets{assettest::StoreRoot(), queue};
     Scene scene;
-    std::vector<LogMessage> logs;
-    Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<LogMessage>& logs = capture.messages;
 };
 
 TEST_F(TemplateTest, BuildsTheTreeWithEveryFieldKind) {

@@ -12,6 +12,7 @@
 #include "engine/async/RoutineScheduler.h"
 #include "engine/async/Task.h"
 #include "engine/core/Log.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -28,15 +29,6 @@ struct SetOnDestroy {
 // the frame's updates, then the step.
 class RoutineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetEchoToStderr(false);
-        listener = Log::AddListener([this](const LogMessage& m) { logs.push_back(m); });
-    }
-    void TearDown() override {
-        Log::RemoveListener(listener);
-        Log::SetEchoToStderr(true);
-    }
-
     template <class Update = void (*)()>
     void Frame(Update update = [] {}) {
         ++frame;
@@ -61,8 +53,8 @@ protected:
     double realTime = 0;
     double timeScale = 1;
     std::uint64_t frame = 0;
-    std::vector<LogMessage> logs;
-    Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<LogMessage>& logs = capture.messages;
 };
 
 Task<> RecordFrameAfter(detail::TimedAwaiter wait, const RoutineScheduler* s, std::uint64_t* resumedAt) {

@@ -10,6 +10,7 @@
 #include "engine/async/Task.h"
 #include "engine/async/WhenAll.h"
 #include "engine/core/Log.h"
+#include "support/LogCapture.h"
 
 using namespace engine;
 
@@ -20,14 +21,6 @@ constexpr double kStep = 1.0 / 60.0;
 // Drives a scheduler a frame at a time, as the frame loop does.
 class WhenAllTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetEchoToStderr(false);
-        listener = Log::AddListener([this](const LogMessage& m) { logs.push_back(m); });
-    }
-    void TearDown() override {
-        Log::RemoveListener(listener);
-        Log::SetEchoToStderr(true);
-    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
             ++frame;
@@ -38,8 +31,8 @@ protected:
 
     RoutineScheduler scheduler;
     std::uint64_t frame = 0;
-    std::vector<LogMessage> logs;
-    Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<LogMessage>& logs = capture.messages;
 };
 
 struct Trace {

@@ -18,6 +18,7 @@
 #include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -43,22 +44,12 @@ private:
 class AudioSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
         world = std::make_unique<engine::Engine>(engine::EngineOptions{ZAVREL_TEST_FIXTURES "/audio", {}});
         engine::RegisterAudioClipLoader(world->Assets());
         source = world->GetScene().CreateObject("speaker")->AddComponent<engine::AudioSource>();
     }
-    void TearDown() override {
-        world.reset();
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
-    bool Warned(const std::string& needle) const {
-        for (const auto& m : logged)
-            if (m.kind == engine::LogKind::Warning && m.text.find(needle) != std::string::npos) return true;
-        return false;
-    }
+    void TearDown() override { world.reset(); }
+    bool Warned(const std::string& needle) const { return capture.Logged(needle, engine::LogKind::Warning); }
     // The dummy driver needs no hardware, but a build of SDL may lack it.
     std::unique_ptr<engine::AudioSystem> OpenDummyDevice() {
         auto audio = std::make_unique<engine::AudioSystem>(engine::SdlMixerBackend::OpenOrSilent());
@@ -70,8 +61,8 @@ protected:
 
     std::unique_ptr<engine::Engine> world;
     engine::AudioSource* source = nullptr;
-    std::vector<engine::LogMessage> logged;
-    engine::Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<engine::LogMessage>& logged = capture.messages;
 };
 
 TEST_F(AudioSystemTest, HeadlessIsSilentAndADeviceThatDoesNotOpenFallsBackWithAWarning) {

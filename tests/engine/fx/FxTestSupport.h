@@ -15,6 +15,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/UISystem.h"
+#include "support/LogCapture.h"
 
 namespace fxtest {
 
@@ -25,16 +26,10 @@ inline constexpr double frame = 1.0 / 60;
 class FxWorld : public ::testing::Test {
 protected:
     FxWorld() {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
         ui.SetScreenSize({720, 1280});
         canvas = scene().CreateObject("Canvas");
         canvas->AddComponent<engine::Canvas>();
         canvas->AddComponent<engine::CanvasScaler>();
-    }
-    ~FxWorld() override {
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
     }
 
     engine::Scene& scene() { return engine.GetScene(); }
@@ -56,19 +51,13 @@ protected:
     const std::vector<engine::DrawItem>& Drawn() const { return ui.LastDrawList().items; }
     static engine::Vec2 Centre(const engine::DrawItem& item) { return item.transform.Apply(item.rect.Center()); }
 
-    bool Warned(const std::string& needle) const {
-        for (const auto& m : logged)
-            if (m.kind == engine::LogKind::Warning && m.text.find(needle) != std::string::npos) return true;
-        return false;
-    }
+    bool Warned(const std::string& needle) const { return capture.Logged(needle, engine::LogKind::Warning); }
 
     engine::Engine engine;
     engine::UISystem& ui = engine::UISystem::Of(engine);
     engine::SceneObject* canvas = nullptr;
-    std::vector<engine::LogMessage> logged;
-
-private:
-    engine::Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<engine::LogMessage>& logged = capture.messages;
 };
 
 } // namespace fxtest

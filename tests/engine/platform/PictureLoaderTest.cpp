@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/sdl/PictureLoader.h"
+#include "support/LogCapture.h"
 #include "tests/engine/platform/RenderTestSupport.h"
 
 namespace {
@@ -29,20 +30,11 @@ struct Decoded {
 
 class PictureLoading : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m.text); });
-        engine::RegisterPictureLoader(store);
-    }
-    void TearDown() override {
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
+    void SetUp() override { engine::RegisterPictureLoader(store); }
 
     engine::MainThreadQueue queue;
     engine::AssetStore store{rendertest::Pictures(), queue};
-    engine::Log::ListenerId listener = 0;
-    std::vector<std::string> logged;
+    testsupport::LogCapture capture;
 };
 
 TEST_F(PictureLoading, PngKeepsStraightRgba) {
@@ -85,7 +77,7 @@ TEST_F(PictureLoading, SvgIsRasterisedAtItsSizeTimesTheScale) {
 TEST_F(PictureLoading, BrokenOrMissingFilesGiveNothing) {
     EXPECT_EQ(store.Load<engine::Picture>("broken"), nullptr);
     bool named = false;
-    for (const std::string& line : logged) named = named || line.find("broken.png") != std::string::npos;
+    for (const std::string& line : capture.Texts()) named = named || line.find("broken.png") != std::string::npos;
     EXPECT_TRUE(named) << "the log names the broken file";
     EXPECT_EQ(store.Load<engine::Picture>("absent"), nullptr);
     EXPECT_THROW(engine::DecodePicture("", "empty.png"), std::exception);

@@ -11,6 +11,7 @@
 #include "engine/tween/IColorTarget.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenManager.h"
+#include "support/LogCapture.h"
 
 namespace tweentest {
 
@@ -27,14 +28,7 @@ public:
 // A fresh engine per test, stepped by hand with a fixed 1/60 s.
 class TweenFixture : public ::testing::Test {
 protected:
-    TweenFixture() {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m); });
-    }
-    ~TweenFixture() override {
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
+    TweenFixture() {}
 
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
@@ -54,10 +48,8 @@ protected:
 
     engine::Engine engine;
     int framesRun = 0;
-    std::vector<engine::LogMessage> logged;
-
-private:
-    engine::Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
+    std::vector<engine::LogMessage>& logged = capture.messages;
 };
 
 } // namespace tweentest

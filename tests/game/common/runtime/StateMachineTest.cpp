@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "game/common/runtime/State.h"
 #include "game/common/runtime/StateMachine.h"
+#include "support/LogCapture.h"
 
 using KestinCommon::IState;
 using KestinCommon::State;
@@ -50,15 +51,6 @@ class Sprint : public Walk {
 
 class StateMachineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m.text); });
-    }
-    void TearDown() override {
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
-
     StateMachine::StateList States() {
         StateMachine::StateList list;
         list.push_back(std::make_unique<Idle>(&journal));
@@ -68,8 +60,7 @@ protected:
     }
 
     Journal journal;
-    std::vector<std::string> logged;
-    engine::Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
 };
 
 TEST_F(StateMachineTest, StatesAreNamedByTheirClassAndKnowTheirMachine) {
@@ -224,12 +215,12 @@ TEST_F(StateMachineTest, ShutdownExitsTheCurrentStateAndKeepsIt) {
 TEST_F(StateMachineTest, DebugLogsEveryChangeWithAnEmptySlotForNoPreviousState) {
     StateMachine quiet;
     quiet.Init(States(), "Idle");
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(capture.Texts().empty());
 
     StateMachine fsm(true, "hero");
     fsm.Init(States(), "Idle");
     fsm.ForceChangeState("Walk");
-    EXPECT_EQ(logged,
+    EXPECT_EQ(capture.Texts(),
               (std::vector<std::string>{"hero Change state from  to Idle", "hero Change state from Idle to Walk"}));
 }
 

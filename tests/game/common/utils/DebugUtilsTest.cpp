@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "game/common/utils/DebugUtils.h"
 #include "game/common/utils/EditorDrawUtils.h"
+#include "support/LogCapture.h"
 
 using KestinCommon::DebugUtils;
 using KestinCommon::LogSelfExtension;
@@ -25,16 +26,7 @@ struct Described {
 
 class DebugUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        engine::Log::SetEchoToStderr(false);
-        listener = engine::Log::AddListener([this](const engine::LogMessage& m) { logged.push_back(m.text); });
-    }
-    void TearDown() override {
-        engine::Log::RemoveListener(listener);
-        engine::Log::SetEchoToStderr(true);
-    }
-    std::vector<std::string> logged;
-    engine::Log::ListenerId listener = 0;
+    testsupport::LogCapture capture;
 };
 
 TEST_F(DebugUtilsTest, CollectionsAreBracketedAndJoined) {
@@ -66,7 +58,7 @@ TEST_F(DebugUtilsTest, TextFormsOfValues) {
 TEST_F(DebugUtilsTest, LogJoinsItsArgumentsOnOneLine) {
     DebugUtils::Log("tap", 3, true, std::vector<int>{1, 2});
     LogSelfExtension::LogSelf(Described{});
-    EXPECT_EQ(logged, (std::vector<std::string>{"tap, 3, True, [1, 2]", "described"}));
+    EXPECT_EQ(capture.Texts(), (std::vector<std::string>{"tap, 3, True, [1, 2]", "described"}));
 }
 
 TEST_F(DebugUtilsTest, ThreadingInfoNamesEachThreadAndTimeMeasureReturnsWholeMilliseconds) {
@@ -91,7 +83,7 @@ TEST_F(DebugUtilsTest, EditorDrawingHasNoEditorAndDoesNothing) {
     KestinCommon::EditorDrawUtils::DrawBox({0, 0, 0}, {1, 1});
     KestinCommon::EditorDrawUtils::DrawArrow({0, 0, 0}, {1, 0, 0});
     KestinCommon::EditorDrawUtils::DrawArrow({0, 0, 0}, {1, 0, 0}, engine::Color::Black());
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(capture.Texts().empty());
 }
 
 } // namespace
