@@ -59,6 +59,17 @@ public:
         return false;
     }
 
+    // Booted to the main screen as a returning player sees it: checked in
+    // today, the tutorial done, the open switch on.
+    bool BootToPlainMainScreen() {
+        if (!Boot()) return false;
+        PlayerMananger::Instance().dailyCheckModule.CheckToday();
+        Player().guideState = GuideState::complete;
+        Root().NoticeChangeOpen(true);
+        Frames(1);
+        return true;
+    }
+
     void Frames(int count, double dt = 1.0 / 60) { world.Frames(count, dt); }
     void Seconds(double seconds, double dt = 1.0 / 60) { world.Seconds(seconds, dt); }
 

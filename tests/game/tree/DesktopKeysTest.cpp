@@ -26,13 +26,7 @@ using engine::Key;
 // check-in taken, the open switch on. Keys go in as the window sends them.
 class DesktopKeysTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(game.Boot());
-        PlayerMananger::Instance().dailyCheckModule.CheckToday();
-        game.Player().guideState = GuideState::complete;
-        game.Root().NoticeChangeOpen(true);
-        game.Frames(1);
-    }
+    void SetUp() override { ASSERT_TRUE(game.BootToPlainMainScreen()); }
     // Handled in the next frame's input step, then the window's open or
     // close animation is let run.
     void Press(Key key, double settle = 0.5) {

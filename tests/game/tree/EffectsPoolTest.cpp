@@ -28,11 +28,7 @@ protected:
         : game([](testsupport::GameWorld& g) { g.world.data.Write("PlayerData.json", R"({"guideState": 9})"); }) {}
 
     void SetUp() override {
-        ASSERT_TRUE(game.Boot());
-        PlayerMananger::Instance().dailyCheckModule.CheckToday();
-        game.Player().guideState = GuideState::complete;
-        game.Root().NoticeChangeOpen(true);
-        game.Frames(1);
+        ASSERT_TRUE(game.BootToPlainMainScreen());
         zavrel = game.Get<Zavrel>("MainUIWindow//Zavrel");
         ASSERT_TRUE(zavrel);
         main = dynamic_cast<MainUIWindow*>(UIManager::Instance().FindWindow("MainUIWindow"));

@@ -34,11 +34,7 @@ protected:
         : game([record](testsupport::GameWorld& g) { g.world.data.Write("PlayerData.json", record); }) {}
 
     void SetUp() override {
-        ASSERT_TRUE(game.Boot());
-        PlayerMananger::Instance().dailyCheckModule.CheckToday();
-        game.Player().guideState = GuideState::complete;
-        game.Root().NoticeChangeOpen(true);
-        game.Frames(1);
+        ASSERT_TRUE(game.BootToPlainMainScreen());
         zavrel = game.Get<Zavrel>("MainUIWindow//Zavrel");
         ASSERT_TRUE(zavrel);
     }
