@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,18 @@ public:
     virtual AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                            const std::string& receivedAt) = 0;
 
-    // Every record, oldest first. Throws std::runtime_error on a read failure.
-    virtual std::vector<Row> List() = 0;
+    // Records with an id above `after`, oldest first, at most `limit` of them.
+    // Throws std::runtime_error on a read failure.
+    virtual std::vector<Row> List(std::int64_t after, std::size_t limit) = 0;
+
+    // Every record, oldest first, read a page at a time. Throws
+    // std::runtime_error on a read failure.
+    std::vector<Row> List();
+
+    // Whether the store answers a trivial query now. Returns within about
+    // `within` (plus a little) even when the database hangs or cannot be
+    // reached; false with `why` set (no password in it) otherwise.
+    virtual bool Ready(std::chrono::milliseconds within, std::string& why) = 0;
 
     // The last storage error, for the log.
     virtual std::string LastError() const = 0;

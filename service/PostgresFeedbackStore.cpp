@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <future>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -181,7 +181,6 @@ struct PostgresFeedbackStore::Pending {
     std::optional<std::string> existing;
     // An insert holding it was sent before and may have committed unseen.
     bool sentBefore = false;
-    std::promise<void> done;
 };
 
 std::string PostgresFeedbackStore::MaskPassword(const std::string& uri) {
@@ -203,7 +202,9 @@ std::string PostgresFeedbackStore::Scrub(std::string text) const {
 
 PostgresFeedbackStore::PostgresFeedbackStore(const std::string& uri, std::size_t poolSize, std::size_t batchLimit)
     : maxBatch(std::clamp<std::size_t>(batchLimit, 1, 64)),
-      pool(uri, poolSize) {
+      pool(uri, poolSize),
+      probe(uri),
+      queue(maxBatch) {
     for (auto [begin, end] : PasswordsIn(uri).passwords) {
         std::string raw = uri.substr(begin, end - begin);
         for (const std::string& secret : {raw, PercentDecoded(raw)})
@@ -235,15 +236,12 @@ PostgresFeedbackStore::PostgresFeedbackStore(const std::string& uri, std::size_t
         throw std::runtime_error("cannot set up the database " + description + ": " + Scrub(e.what()));
     }
     pool.Release(std::move(first));
-    for (std::size_t i = 0; i < pool.Size(); ++i) writers.emplace_back([this] { WriterLoop(); });
+    for (std::size_t i = 0; i < pool.Size(); ++i)
+        writers.emplace_back([this] { queue.Serve([this](std::vector<Pending*>& batch) { StoreBatch(batch); }); });
 }
 
 PostgresFeedbackStore::~PostgresFeedbackStore() {
-    {
-        std::lock_guard lock(queueLock);
-        stopping = true;
-    }
-    queueReady.notify_all();
+    queue.Stop();
     for (std::thread& writer : writers) writer.join();
 }
 
@@ -278,32 +276,8 @@ void PostgresFeedbackStore::Migrate(PGconn* connection) {
 PostgresFeedbackStore::AddOutcome PostgresFeedbackStore::Add(const std::optional<std::string>& key,
                                                              const std::string& record, const std::string& receivedAt) {
     Pending pending(key, record, receivedAt);
-    std::future<void> done = pending.done.get_future();
-    {
-        std::lock_guard lock(queueLock);
-        if (stopping) return AddOutcome::Failed;
-        queue.push_back(&pending);
-    }
-    queueReady.notify_one();
-    done.wait();
+    if (!queue.Run(pending)) return AddOutcome::Failed;
     return pending.outcome;
-}
-
-void PostgresFeedbackStore::WriterLoop() {
-    for (;;) {
-        std::vector<Pending*> batch;
-        {
-            std::unique_lock lock(queueLock);
-            queueReady.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) return;
-            while (!queue.empty() && batch.size() < maxBatch) {
-                batch.push_back(queue.front());
-                queue.pop_front();
-            }
-        }
-        StoreBatch(batch);
-        for (Pending* pending : batch) pending->done.set_value();
-    }
 }
 
 void PostgresFeedbackStore::StoreBatch(std::vector<Pending*>& batch) {
@@ -419,7 +393,14 @@ void PostgresFeedbackStore::Insert(PostgresPool::Connection& connection, std::ve
     }
 }
 
-std::vector<FeedbackStore::Row> PostgresFeedbackStore::List() {
+std::vector<FeedbackStore::Row> PostgresFeedbackStore::List(std::int64_t after, std::size_t limit) {
+    const std::string from = std::to_string(after);
+    const std::string most = std::to_string(std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()));
+    // A range of the primary key's index, planned once per connection.
+    auto sql = [] {
+        return std::string("SELECT id, idempotency_key, ") + receivedAtText +
+               ", record FROM feedback WHERE id > $1::bigint ORDER BY id LIMIT $2::bigint";
+    };
     std::string error;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(retryPauses[attempt - 1]);
@@ -431,9 +412,9 @@ std::vector<FeedbackStore::Row> PostgresFeedbackStore::List() {
         std::vector<Row> rows;
         bool transient = true;
         try {
-            auto result = Run(connection->pg, "cannot list the records",
-                              std::string("SELECT id, idempotency_key, ") + receivedAtText +
-                                  ", record FROM feedback ORDER BY id");
+            auto result =
+                RunPrepared(*connection, "cannot list the records", "page", sql, {from.c_str(), most.c_str()});
+            rows.reserve(static_cast<std::size_t>(result->Rows()));
             for (int i = 0; i < result->Rows(); ++i) {
                 Row row;
                 row.id = std::strtoll(PQgetvalue(*result, i, 0), nullptr, 10);
@@ -454,13 +435,21 @@ std::vector<FeedbackStore::Row> PostgresFeedbackStore::List() {
     throw std::runtime_error(Scrub(error));
 }
 
+bool PostgresFeedbackStore::Ready(std::chrono::milliseconds within, std::string& why) {
+    // Reads the table, so a database that answers but lost it, or holds a
+    // lock on it, is not ready either.
+    if (probe.Check("SELECT 1 FROM feedback LIMIT 1", within, why)) return true;
+    why = description + ": " + Scrub(OneLine(why));
+    return false;
+}
+
 void PostgresFeedbackStore::SetLastError(const std::string& error) {
-    std::lock_guard lock(queueLock);
+    std::lock_guard lock(errorLock);
     lastError = error;
 }
 
 std::string PostgresFeedbackStore::LastError() const {
-    std::lock_guard lock(queueLock);
+    std::lock_guard lock(errorLock);
     return lastError;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-#include <condition_variable>
+#include <chrono>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "service/BatchQueue.h"
 #include "service/FeedbackStore.h"
 #include "service/PostgresPool.h"
 
@@ -39,7 +40,13 @@ public:
 
     AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                    const std::string& receivedAt) override;
-    std::vector<Row> List() override;
+    // On a connection of the pool: a page is one short query, so the
+    // writers wait little for it, and the pool's bound holds.
+    using FeedbackStore::List;
+    std::vector<Row> List(std::int64_t after, std::size_t limit) override;
+    // On a connection of its own beside the pool's (made on the first
+    // check), so a check never waits for the writers.
+    bool Ready(std::chrono::milliseconds within, std::string& why) override;
     std::string LastError() const override;
     // postgresql://USER@HOST:PORT/DB, as connected.
     std::string Describe() const override { return description; }
@@ -51,7 +58,6 @@ private:
     struct Pending;
 
     void Migrate(PGconn* connection);
-    void WriterLoop();
     void StoreBatch(std::vector<Pending*>& batch);
     void Insert(PostgresPool::Connection& connection, std::vector<Pending*>& sent);
     // `text` with the passwords this store knows of as ***.
@@ -62,11 +68,10 @@ private:
     std::string description;
     std::size_t maxBatch;
     PostgresPool pool;
+    PostgresProbe probe;
 
-    mutable std::mutex queueLock;
-    std::condition_variable queueReady;
-    std::deque<Pending*> queue;
-    bool stopping = false;
+    BatchQueue<Pending> queue;
+    mutable std::mutex errorLock;
     std::string lastError;
 
     std::vector<std::thread> writers;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -46,6 +47,8 @@ public:
     // application name, a connect time-out unless the URI sets its own), to
     // a database whose encoding is UTF-8. Null with `error` set otherwise.
     static PGconn* Connect(const std::string& uri, std::string& error);
+    // The same, given up at `deadline` (the URI's connect_timeout aside).
+    static PGconn* Connect(const std::string& uri, std::chrono::steady_clock::time_point deadline, std::string& error);
 
 private:
     std::string uri;
@@ -55,6 +58,33 @@ private:
     std::vector<std::unique_ptr<Connection>> idle;
     // Lent, idle and being made.
     std::size_t open = 0;
+};
+
+// Whether the database answers, on a connection of its own: a probe never
+// waits for the pool's writers, and a deadline bounds every step, so a
+// server that hangs or a network that drops everything gives an answer in
+// time. The connection is made on the first check and again after one that
+// failed it.
+class PostgresProbe {
+public:
+    explicit PostgresProbe(std::string uri);
+    ~PostgresProbe();
+    PostgresProbe(const PostgresProbe&) = delete;
+    PostgresProbe& operator=(const PostgresProbe&) = delete;
+
+    // Runs `sql` (which must succeed) and waits at most `within` in all;
+    // false with `why` set (libpq's words) otherwise. Safe from any thread.
+    bool Check(const std::string& sql, std::chrono::milliseconds within, std::string& why);
+
+private:
+    enum class Outcome { Answered, Failed, Late };
+    Outcome Run(const std::string& sql, std::chrono::milliseconds within,
+                std::chrono::steady_clock::time_point deadline, std::string& why);
+    void Drop();
+
+    std::string uri;
+    std::timed_mutex lock;
+    PGconn* pg = nullptr;
 };
 
 } // namespace feedback

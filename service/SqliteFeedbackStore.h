@@ -1,13 +1,16 @@
 #pragma once
+#include <sys/types.h>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "service/BatchQueue.h"
 #include "service/FeedbackStore.h"
 
 struct sqlite3;
@@ -26,15 +29,24 @@ namespace feedback {
 // answered request survives a kill of the process and a power cut.
 class SqliteFeedbackStore final : public FeedbackStore {
 public:
+    // The version of the schema this program writes (PRAGMA user_version);
+    // a file at a later one is left alone.
+    static constexpr int schemaVersion = 1;
+
     // Opens the database, creating it (readable by its owner only) and its
-    // table when missing. Throws std::runtime_error saying what failed.
-    // `maxBatch` caps how many records one transaction holds.
+    // table when missing, and brings its schema up to date. Throws
+    // std::runtime_error saying what failed. `maxBatch` caps how many
+    // records one transaction holds.
     explicit SqliteFeedbackStore(const std::string& path, std::size_t maxBatch = 64);
     ~SqliteFeedbackStore() override;
 
     AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                    const std::string& receivedAt) override;
-    std::vector<Row> List() override;
+    using FeedbackStore::List;
+    std::vector<Row> List(std::int64_t after, std::size_t limit) override;
+    // False too when the file was removed or replaced since it was opened:
+    // the records would go where no one finds them.
+    bool Ready(std::chrono::milliseconds within, std::string& why) override;
     std::string LastError() const override;
     // The file's path.
     std::string Describe() const override { return path; }
@@ -42,27 +54,44 @@ public:
 private:
     struct Pending;
 
-    void WriterLoop();
+    void Migrate();
     void StoreBatch(std::vector<Pending*>& batch);
     void InsertAll(std::vector<Pending*>& batch);
+    void ProbeLoop();
+    bool Probe(std::chrono::steady_clock::time_point deadline, std::string& why);
     void Close();
 
     std::string path;
+    // The file opened, to tell it from another at the same path later.
+    dev_t device = 0;
+    ino_t inode = 0;
     sqlite3* writer = nullptr;
     sqlite3* reader = nullptr;
+    // Readiness checks only, on a thread of their own.
+    sqlite3* prober = nullptr;
     // On the writer connection, used by the writer thread only.
     sqlite3_stmt* insert = nullptr;
     sqlite3_stmt* earlier = nullptr;
-    std::size_t maxBatch;
 
-    mutable std::mutex queueLock;
-    std::condition_variable queueReady;
-    std::deque<Pending*> queue;
-    bool stopping = false;
+    BatchQueue<Pending> queue;
+    mutable std::mutex errorLock;
     std::string lastError;
 
     std::mutex readLock;
+
+    // One check at a time, run by the probe thread so that a caller can stop
+    // waiting at its deadline whatever SQLite is blocked on.
+    std::mutex probeLock;
+    std::condition_variable probeChanged;
+    std::uint64_t probesAsked = 0;
+    std::uint64_t probesDone = 0;
+    std::chrono::steady_clock::time_point probeDeadline;
+    bool probeReady = false;
+    std::string probeWhy;
+    bool probeStopping = false;
+
     std::thread writerThread;
+    std::thread probeThread;
 };
 
 } // namespace feedback

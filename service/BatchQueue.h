@@ -1,0 +1,84 @@
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <vector>
+
+namespace feedback {
+
+// Jobs from many threads, handled in batches by writer threads (group
+// commit): a writer takes whatever is waiting, up to a cap, and each job's
+// thread goes on only once the writer is done with the batch holding it. The
+// stores commit a batch, with a full sync, before they are done with it.
+template <typename Job>
+class BatchQueue {
+public:
+    explicit BatchQueue(std::size_t batchLimit) : maxBatch(batchLimit ? batchLimit : 1) {}
+    BatchQueue(const BatchQueue&) = delete;
+    BatchQueue& operator=(const BatchQueue&) = delete;
+
+    // Queues `job` and blocks until a writer has handled it; false, with
+    // `job` untouched, once the queue is stopping.
+    bool Run(Job& job) {
+        Entry entry{&job, {}};
+        std::future<void> done = entry.done.get_future();
+        {
+            std::lock_guard lock(queueLock);
+            if (stopping) return false;
+            queue.push_back(&entry);
+        }
+        queueReady.notify_one();
+        done.wait();
+        return true;
+    }
+
+    // A writer thread's loop: hands each batch to `handle`; once stopping,
+    // returns when nothing is left waiting.
+    template <typename Handle>
+    void Serve(Handle&& handle) {
+        // No waiting for company: whatever arrived during the last commit's
+        // sync goes into the next one, so a lone client never waits for others.
+        for (;;) {
+            std::vector<Entry*> taken;
+            {
+                std::unique_lock lock(queueLock);
+                queueReady.wait(lock, [this] { return stopping || !queue.empty(); });
+                if (queue.empty()) return;
+                while (!queue.empty() && taken.size() < maxBatch) {
+                    taken.push_back(queue.front());
+                    queue.pop_front();
+                }
+            }
+            std::vector<Job*> batch;
+            batch.reserve(taken.size());
+            for (Entry* entry : taken) batch.push_back(entry->job);
+            handle(batch);
+            for (Entry* entry : taken) entry->done.set_value();
+        }
+    }
+
+    // Refuses new jobs; the writers still handle those already queued.
+    void Stop() {
+        {
+            std::lock_guard lock(queueLock);
+            stopping = true;
+        }
+        queueReady.notify_all();
+    }
+
+private:
+    struct Entry {
+        Job* job;
+        std::promise<void> done;
+    };
+
+    std::size_t maxBatch;
+    std::mutex queueLock;
+    std::condition_variable queueReady;
+    std::deque<Entry*> queue;
+    bool stopping = false;
+};
+
+} // namespace feedback
