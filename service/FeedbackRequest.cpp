@@ -71,6 +71,12 @@ std::optional<FeedbackRequest> FeedbackRequest::FromFormBody(std::string_view bo
         reason = "the body is not form-encoded";
         return std::nullopt;
     }
+    // The JSON reader takes a NUL for the end of its input and would store
+    // the record without what follows; JSON itself never holds one.
+    if (text->find('\0') != std::string::npos) {
+        reason = "the body holds a NUL character";
+        return std::nullopt;
+    }
     // The parser also refuses text that is not UTF-8.
     nlohmann::ordered_json json = nlohmann::ordered_json::parse(*text, nullptr, /*allow_exceptions*/ false);
     if (json.is_discarded()) {

@@ -1,37 +1,52 @@
 #include "service/FeedbackServer.h"
 
-#include <httplib.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
+#include <fcntl.h>
+#include <gnutls/gnutls.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
 
+#include "service/ConnectionDeadlines.h"
 #include "service/FeedbackRequest.h"
 #include "service/FeedbackStore.h"
+#include "service/TlsCredentials.h"
+#include "service/WorkerPool.h"
 
 namespace feedback {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* jsonType = "application/json";
+constexpr const char* feedbackPath = "/api/feedback";
 constexpr std::size_t longestKey = 255;
 constexpr std::size_t longestLoggedPath = 200;
-
-// When this thread began on its current request and how much body it read,
-// for the log line.
-thread_local std::chrono::steady_clock::time_point requestStarted{};
-thread_local std::size_t requestBytes = 0;
+constexpr std::size_t longestRequestId = 64;
+// A connection silent this long is closed by the library itself.
+constexpr unsigned idleSeconds = 30;
+// What one connection may hold: its read buffer and the head's records.
+constexpr std::size_t connectionMemory = 32 * 1024;
+constexpr std::chrono::milliseconds readyWithin{1000};
+// How long a stop waits for answers already under way.
+constexpr std::chrono::seconds finishTime{5};
 
 std::string ErrorBody(const std::string& reason) { return nlohmann::json{{"error", reason}}.dump(); }
-
-void Answer(httplib::Response& res, int status, const std::string& body) {
-    res.status = status;
-    res.set_content(body, jsonType);
-}
 
 // UTC, to the millisecond: 2026-03-02T09:00:00.123Z.
 std::string NowUtc() {
@@ -48,7 +63,7 @@ std::string NowUtc() {
 
 // What a client sent goes into the log only as printable ASCII, so it
 // cannot forge or break lines.
-std::string Printable(const std::string& text, std::size_t longest) {
+std::string Printable(std::string_view text, std::size_t longest) {
     std::string out;
     for (unsigned char c : text) {
         if (out.size() >= longest) {
@@ -68,140 +83,311 @@ std::string MediaType(const std::string& contentType) {
     return type;
 }
 
-bool ValidKey(const std::string& key) {
-    if (key.empty() || key.size() > longestKey) return false;
-    for (unsigned char c : key)
-        if (c <= 0x20 || c >= 0x7f) return false;
-    return true;
+bool Visible(std::string_view text, std::size_t longest) {
+    if (text.empty() || text.size() > longest) return false;
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
 }
 
-std::string OpenSslError() {
-    unsigned long code = ERR_get_error();
-    if (!code) return "not a usable PEM certificate and key";
-    char text[256];
-    ERR_error_string_n(code, text, sizeof text);
-    ERR_clear_error();
+bool Lower(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<unsigned long long> Number(std::string_view text) {
+    unsigned long long value = 0;
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string NewRequestId() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
 }
 
-bool Readable(const std::string& path) { return std::ifstream(path).good(); }
-
-// Reaches the library's listening socket, which it keeps protected.
-struct ListeningSocket : httplib::Server {
-    static int Of(httplib::Server& server) { return (server.*(&ListeningSocket::svr_sock_)).load(); }
-};
+ConnectionDeadlines::Connection* DeadlineOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionDeadlines::Connection*>(info->socket_context) : nullptr;
+}
 
 } // namespace
+
+// One request, from its head to its answer.
+struct FeedbackServer::Request {
+    MHD_Connection* connection = nullptr;
+    std::string method, path, id, client;
+    Clock::time_point started = Clock::now();
+
+    // From the head.
+    std::size_t headers = 0;
+    std::vector<std::string> keys;
+    std::string contentType, authorization, forwardedFor, givenId;
+    std::optional<std::string> contentLength;
+
+    std::string body;
+    std::size_t bytes = 0;
+
+    // Set by whichever thread answers; `lock` orders a worker's answer
+    // after the event thread's suspending.
+    std::mutex lock;
+    bool submitted = false;
+    bool answered = false;
+    bool queued = false;
+    int status = 200;
+    std::string answer;
+    std::vector<std::pair<std::string, std::string>> extraHeaders;
+
+    void Set(int code, std::string text) {
+        status = code;
+        answer = std::move(text);
+        answered = true;
+    }
+};
+
+// The library's callbacks, which reach the server through their closure.
+struct Dispatch {
+    static enum MHD_Result HeaderSeen(void* cls, enum MHD_ValueKind, const char* name, const char* value) {
+        auto& request = *static_cast<FeedbackServer::Request*>(cls);
+        ++request.headers;
+        std::string_view key(name ? name : "");
+        std::string text(value ? value : "");
+        if (Lower(key, "Idempotency-Key")) request.keys.push_back(text);
+        else if (Lower(key, "Content-Type")) request.contentType = text;
+        else if (Lower(key, "Content-Length")) request.contentLength = text;
+        else if (Lower(key, "Authorization")) request.authorization = text;
+        else if (Lower(key, "X-Request-Id")) request.givenId = text;
+        else if (Lower(key, "X-Forwarded-For"))
+            request.forwardedFor += (request.forwardedFor.empty() ? "" : ",") + text;
+        return MHD_YES;
+    }
+
+    static void Begin(FeedbackServer& server, FeedbackServer::Request& request, MHD_Connection* connection,
+                      const char* url, const char* method) {
+        request.connection = connection;
+        request.method = method ? method : "";
+        request.path = url ? url : "";
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &HeaderSeen, &request);
+
+        ProxyNetworks::Address peer{};
+        if (const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+            peer = ProxyNetworks::FromSocket(info->client_addr).value_or(peer);
+        bool viaProxy = server.trusted.Contains(peer);
+        ProxyNetworks::Address client = viaProxy ? server.trusted.Client(peer, request.forwardedFor) : peer;
+        request.client = ProxyNetworks::Text(client);
+        if (client != peer) request.client += " via " + ProxyNetworks::Text(peer);
+        // Our own proxy may name the request already; nobody else may.
+        request.id = viaProxy && Visible(request.givenId, longestRequestId) ? request.givenId : NewRequestId();
+    }
+
+    // Refusals that need no body: answered before any of it is read.
+    static void Screen(FeedbackServer& server, FeedbackServer::Request& request) {
+        if (request.headers > FeedbackServer::maxHeaders) {
+            request.Set(431, ErrorBody("more than " + std::to_string(FeedbackServer::maxHeaders) + " header fields"));
+            return;
+        }
+        bool get = request.method == "GET" || request.method == "HEAD";
+        bool known = request.path == feedbackPath || request.path == "/healthz" || request.path == "/readyz";
+        if (!known) {
+            request.Set(404, ErrorBody("not found"));
+            return;
+        }
+        bool allowed = request.path == feedbackPath ? get || request.method == "POST" : get;
+        if (!allowed) {
+            request.extraHeaders.emplace_back("Allow", request.path == feedbackPath ? "GET, HEAD, POST" : "GET, HEAD");
+            request.Set(405, ErrorBody("method not allowed"));
+            return;
+        }
+        if (request.contentLength) {
+            auto length = Number(*request.contentLength);
+            if (length && *length > server.options.maxBody) TooLarge(server, request);
+        }
+    }
+
+    static void TooLarge(FeedbackServer& server, FeedbackServer::Request& request) {
+        request.Set(413, ErrorBody("the body is larger than " + std::to_string(server.options.maxBody) + " bytes"));
+    }
+
+    // A body that grows past the limit mid-way: the library cannot answer
+    // before it has read the whole request, so the answer is written here
+    // and the connection closed, reading nothing more.
+    static void RefuseMidBody(FeedbackServer& server, FeedbackServer::Request& request) {
+        TooLarge(server, request);
+        std::string text = "HTTP/1.1 413 Content Too Large\r\nContent-Type: application/json\r\nConnection: "
+                           "close\r\nX-Request-Id: " +
+                           request.id + "\r\nContent-Length: " + std::to_string(request.answer.size()) + "\r\n\r\n" +
+                           request.answer;
+        const MHD_ConnectionInfo* tls = MHD_get_connection_info(request.connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+        if (tls && tls->tls_session) {
+            gnutls_record_send(static_cast<gnutls_session_t>(tls->tls_session), text.data(), text.size());
+        } else if (const MHD_ConnectionInfo* fd =
+                       MHD_get_connection_info(request.connection, MHD_CONNECTION_INFO_CONNECTION_FD)) {
+            ::send(fd->connect_fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::shutdown(fd->connect_fd, SHUT_WR);
+        }
+        request.queued = true;
+        server.log(NowUtc() + " " + request.client + " " + request.id + " " + Printable(request.method, 16) + " " +
+                   Printable(request.path, longestLoggedPath) + " 413 " + std::to_string(request.bytes) + "B (closed)");
+    }
+
+    static enum MHD_Result Queue(FeedbackServer& server, FeedbackServer::Request& request) {
+        request.queued = true;
+        MHD_Response* response = MHD_create_response_from_buffer(
+            request.answer.size(), const_cast<char*>(request.answer.data()), MHD_RESPMEM_MUST_COPY);
+        if (!response) return MHD_NO;
+        MHD_add_response_header(response, "Content-Type", jsonType);
+        MHD_add_response_header(response, "X-Request-Id", request.id.c_str());
+        for (const auto& [name, value] : request.extraHeaders)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        enum MHD_Result result =
+            MHD_queue_response(request.connection, static_cast<unsigned>(request.status), response);
+        MHD_destroy_response(response);
+
+        // Never the headers (the token) nor the body (an e-mail address).
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - request.started).count();
+        char took[32];
+        std::snprintf(took, sizeof took, " %.1fms", ms);
+        server.log(NowUtc() + " " + request.client + " " + request.id + " " + Printable(request.method, 16) + " " +
+                   Printable(request.path, longestLoggedPath) + " " + std::to_string(request.status) + " " +
+                   std::to_string(request.bytes) + "B" + took);
+        return result;
+    }
+
+    static enum MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                     const char*, const char* data, size_t* size, void** context) {
+        auto& server = *static_cast<FeedbackServer*>(cls);
+        auto* request = static_cast<FeedbackServer::Request*>(*context);
+        if (!request) {
+            ++server.live;
+            request = new FeedbackServer::Request;
+            *context = request;
+            Begin(server, *request, connection, url, method);
+            server.deadlines->Enter(DeadlineOf(connection), ConnectionDeadlines::Phase::ReadingBody);
+            Screen(server, *request);
+            return request->answered ? Queue(server, *request) : MHD_YES;
+        }
+        if (*size > 0) {
+            request->bytes += *size;
+            if (request->queued) {
+                *size = 0;
+                return MHD_YES;
+            }
+            if (request->body.size() + *size > server.options.maxBody) {
+                RefuseMidBody(server, *request);
+                return MHD_NO;
+            }
+            request->body.append(data, *size);
+            *size = 0;
+            return MHD_YES;
+        }
+        if (request->queued) return MHD_YES;
+        std::unique_lock guard(request->lock);
+        if (!request->submitted && !request->answered) {
+            server.deadlines->Enter(DeadlineOf(connection), ConnectionDeadlines::Phase::Answering);
+            server.Route(*request);
+            // Suspended: a worker is writing the answer now, and the
+            // library calls again once it is done.
+            if (request->submitted) return MHD_YES;
+        }
+        if (request->answered) {
+            guard.unlock();
+            return Queue(server, *request);
+        }
+        // Suspended; called again once a worker has the answer.
+        return MHD_YES;
+    }
+
+    static void OnCompleted(void* cls, MHD_Connection* connection, void** context, enum MHD_RequestTerminationCode) {
+        auto& server = *static_cast<FeedbackServer*>(cls);
+        if (*context) --server.live;
+        delete static_cast<FeedbackServer::Request*>(*context);
+        *context = nullptr;
+        server.deadlines->Enter(DeadlineOf(connection), ConnectionDeadlines::Phase::AwaitingHead);
+    }
+
+    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
+                             enum MHD_ConnectionNotificationCode code) {
+        auto& server = *static_cast<FeedbackServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = server.deadlines->Opened(fd ? fd->connect_fd : -1);
+        } else {
+            server.deadlines->Closed(static_cast<ConnectionDeadlines::Connection*>(*socketContext));
+            *socketContext = nullptr;
+        }
+    }
+
+    static void OnLibraryMessage(void* cls, const char* format, va_list arguments) {
+        auto& server = *static_cast<FeedbackServer*>(cls);
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        std::string line;
+        for (unsigned char c : std::string_view(text)) line += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : ' ';
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        // The handler's own refusal of a body past the limit, logged already.
+        if (line.rfind("Application reported internal error", 0) == 0) return;
+        server.log(NowUtc() + " http: " + line);
+    }
+};
 
 FeedbackServer::FeedbackServer(const ServiceOptions& serviceOptions, FeedbackStore& feedbackStore, BearerToken bearer,
                                LogSink logSink)
     : options(serviceOptions),
       store(feedbackStore),
-      token(std::move(bearer)),
-      log(std::move(logSink)) {}
-
-FeedbackServer::~FeedbackServer() = default;
-
-const char* FeedbackServer::StoredBody() { return R"({"status":"stored"})"; }
-
-bool FeedbackServer::ReadBody(const httplib::ContentReader& reader, httplib::Response& res, std::string& body) {
-    bool read = reader([&](const char* data, std::size_t length) {
-        body.append(data, length);
-        requestBytes += length;
-        return true;
-    });
-    if (!read && (res.status < 400)) res.status = 400;
-    return read;
+      log(std::move(logSink)),
+      token(std::make_shared<const BearerToken>(std::move(bearer))) {
+    for (const std::string& proxy : options.trustedProxies) trusted.Add(proxy);
 }
 
-void FeedbackServer::ConfigureTransport(httplib::Server& server, std::size_t maxBody, LogSink log) {
-    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a
-    // second server share the port without a word.
-    server.set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_max_count(100);
-    server.set_read_timeout(10, 0);
-    server.set_write_timeout(10, 0);
-    server.set_payload_max_length(maxBody);
-    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        requestStarted = std::chrono::steady_clock::now();
-        requestBytes = 0;
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Answer(res, 500, ErrorBody("internal error"));
-    });
-    server.set_error_handler(
-        httplib::Server::HandlerWithResponse([maxBody](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            std::string reason = res.status == 413   ? "the body is larger than " + std::to_string(maxBody) + " bytes"
-                                 : res.status == 404 ? "not found"
-                                                     : "bad request";
-            res.set_content(ErrorBody(reason), jsonType);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    server.set_logger([log = std::move(log)](const httplib::Request& req, const httplib::Response& res) {
-        // Never the headers (the token) nor the body (an e-mail address).
-        std::string line = NowUtc() + " " + Printable(req.method, 16) + " " + Printable(req.path, longestLoggedPath) +
-                           " " + std::to_string(res.status) + " " + std::to_string(requestBytes) + "B";
-        if (requestStarted != std::chrono::steady_clock::time_point{}) {
-            double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - requestStarted).count();
-            char text[32];
-            std::snprintf(text, sizeof text, " %.1fms", ms);
-            line += text;
-            requestStarted = {};
-        }
-        log(line);
-    });
+FeedbackServer::~FeedbackServer() {
+    // A running library owns the listening socket and closes it.
+    if (daemon) MHD_stop_daemon(daemon);
+    else if (listenFd >= 0) ::close(listenFd);
 }
 
-void FeedbackServer::WidenListenQueue(httplib::Server& server) {
-    int sock = ListeningSocket::Of(server);
-    if (sock >= 0) ::listen(sock, SOMAXCONN);
+std::shared_ptr<const BearerToken> FeedbackServer::Token() const {
+    std::lock_guard guard(tokenLock);
+    return token;
 }
 
 bool FeedbackServer::Bind(std::string& error) {
     if (options.Tls()) {
-        for (const std::string* file : {&options.certFile, &options.keyFile}) {
-            if (!Readable(*file)) {
-                error = "cannot read " + *file;
-                return false;
-            }
-        }
-        auto tls = std::make_unique<httplib::SSLServer>(options.certFile.c_str(), options.keyFile.c_str());
-        if (!tls->is_valid()) {
-            error = "cannot use the certificate " + options.certFile + " with the key " + options.keyFile + ": " +
-                    OpenSslError();
-            return false;
-        }
-        if (SSL_CTX_check_private_key(tls->ssl_context()) != 1) {
-            error = "the key " + options.keyFile + " does not belong to the certificate " + options.certFile;
-            return false;
-        }
-        server = std::move(tls);
-    } else {
-        server = std::make_unique<httplib::Server>();
+        tls = std::make_unique<TlsCredentials>();
+        if (!tls->Load(options.certFile, options.keyFile, error)) return false;
+        tls->Install();
     }
-    ConfigureTransport(*server, options.maxBody, log);
-    server->Post("/api/feedback", [this](const httplib::Request& req, httplib::Response& res,
-                                         const httplib::ContentReader& reader) { HandlePost(req, res, reader); });
-    server->Get("/api/feedback", [this](const httplib::Request& req, httplib::Response& res) { HandleList(req, res); });
-
-    if (options.port == 0) {
-        port = server->bind_to_any_port(options.host);
-    } else {
-        port = server->bind_to_port(options.host, options.port) ? options.port : -1;
-    }
-    if (port < 0) {
-        error = "cannot listen on " + options.ListenText() +
-                ": the port is in use, or the address is not one of this machine's";
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string portText = std::to_string(options.port);
+    std::string cannot = "cannot listen on " + options.ListenText();
+    if (::getaddrinfo(options.host.c_str(), portText.c_str(), &hints, &found) != 0 || !found) {
+        error = cannot + ": the address is not one of this machine's";
         return false;
     }
-    WidenListenQueue(*server);
+    int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, found->ai_protocol);
+    int yes = 1;
+    // SO_REUSEADDR only: SO_REUSEPORT would let a second server share the
+    // port without a word.
+    bool bound = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+                 ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
+    ::freeaddrinfo(found);
+    if (!bound) {
+        if (fd >= 0) ::close(fd);
+        error = cannot + ": the port is in use, or the address is not one of this machine's";
+        return false;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                         : ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+    listenFd = fd;
     return true;
 }
 
@@ -211,79 +397,224 @@ std::string FeedbackServer::Address() const {
     return std::string(options.Tls() ? "https://" : "http://") + shown.ListenText();
 }
 
-bool FeedbackServer::Run() { return server && server->listen_after_bind(); }
+bool FeedbackServer::Run() {
+    if (listenFd < 0) return false;
+    std::chrono::seconds headTime(options.headTimeout);
+    deadlines = std::make_unique<ConnectionDeadlines>(headTime, 2 * headTime);
+    workers = std::make_unique<WorkerPool>(options.workers, "worker");
+    probes = std::make_unique<WorkerPool>(1, "probe");
 
-void FeedbackServer::Stop() {
-    if (server) server->stop();
+    unsigned eventThreads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // Past the descriptors this process may open, accepting would fail in
+    // a loop; leave room for the store's files and connections.
+    std::size_t connectionLimit = options.maxConnections;
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        connectionLimit = std::min<std::size_t>(connectionLimit, files.rlim_cur > 256 ? files.rlim_cur - 128 : 128);
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (tls) flags |= MHD_USE_TLS;
+    using Logger = void (*)(void*, const char*, va_list);
+    std::vector<MHD_OptionItem> settings{
+        // First, or the library's own logger has the others' messages.
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(static_cast<Logger>(&Dispatch::OnLibraryMessage)),
+         this},
+        {MHD_OPTION_LISTEN_SOCKET, listenFd, nullptr},
+        {MHD_OPTION_THREAD_POOL_SIZE, eventThreads, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit), nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(connectionMemory), nullptr},
+        {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Dispatch::OnCompleted), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Dispatch::OnConnection), this},
+    };
+    // Options given as one pointer take it from the second field.
+    if (tls) settings.push_back({MHD_OPTION_HTTPS_CERT_CALLBACK, 0, TlsCredentials::Callback()});
+    settings.push_back({MHD_OPTION_END, 0, nullptr});
+    daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Dispatch::OnRequest, this, MHD_OPTION_ARRAY, settings.data(),
+                              MHD_OPTION_END);
+    if (!daemon) {
+        log(NowUtc() + " http: the server could not start");
+        return false;
+    }
+    {
+        std::unique_lock guard(runLock);
+        runChanged.wait(guard, [&] { return stopRequested; });
+    }
+    // No new connections; what is waiting on the store is answered, what
+    // comes on open connections meanwhile is told to try again.
+    MHD_socket quiet = MHD_quiesce_daemon(daemon);
+    workers->Stop();
+    probes->Stop();
+    // Idle keep-alive connections are not waited for, answers on their way are.
+    auto until = Clock::now() + finishTime;
+    while (live.load() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    MHD_stop_daemon(daemon);
+    daemon = nullptr;
+    // Once quiesced the socket is ours again; otherwise the library closed it.
+    if (quiet != MHD_INVALID_SOCKET) ::close(quiet);
+    listenFd = -1;
+    return true;
 }
 
-void FeedbackServer::HandlePost(const httplib::Request& req, httplib::Response& res,
-                                const httplib::ContentReader& reader) {
-    std::string body;
-    if (!ReadBody(reader, res, body)) return;
-    if (MediaType(req.get_header_value("Content-Type")) != "application/x-www-form-urlencoded") {
-        Answer(res, 415, ErrorBody("the body must be application/x-www-form-urlencoded"));
+void FeedbackServer::Stop() {
+    {
+        std::lock_guard guard(runLock);
+        stopRequested = true;
+    }
+    runChanged.notify_all();
+}
+
+void FeedbackServer::Reload() {
+    if (!options.tokenFile.empty()) {
+        try {
+            std::string note;
+            auto fresh = std::make_shared<const BearerToken>(BearerToken::FromFile(options.tokenFile, note));
+            {
+                std::lock_guard guard(tokenLock);
+                token = std::move(fresh);
+            }
+            log(NowUtc() + " reload: token file read" + (note.empty() ? "" : " (" + note + "; the listing is off)"));
+        } catch (const std::exception& e) {
+            log(NowUtc() + " reload: " + e.what() + "; the token in use stays");
+        }
+    }
+    if (tls) {
+        std::string error;
+        if (tls->Load(options.certFile, options.keyFile, error)) {
+            tls->Install();
+            log(NowUtc() + " reload: certificate read");
+        } else {
+            log(NowUtc() + " reload: " + error + "; the certificate in use stays");
+        }
+    }
+}
+
+// Called with request.lock held, once the whole request is read.
+void FeedbackServer::Route(Request& request) {
+    if (request.path == "/healthz") {
+        request.Set(200, R"({"status":"ok"})");
+        request.extraHeaders.emplace_back("Cache-Control", "no-store");
+        return;
+    }
+    WorkerPool& pool = request.path == "/readyz" ? *probes : *workers;
+    auto job = [this, &request] {
+        if (request.path == "/readyz") HandleReady(request);
+        else if (request.method == "POST") HandlePost(request);
+        else HandleList(request);
+        // The event thread has suspended the connection once it lets go.
+        { std::lock_guard guard(request.lock); }
+        MHD_resume_connection(request.connection);
+    };
+    if (!pool.Submit(job)) {
+        request.extraHeaders.emplace_back("Retry-After", "1");
+        request.extraHeaders.emplace_back("Connection", "close");
+        request.Set(503, ErrorBody("the service is stopping; try again"));
+        return;
+    }
+    MHD_suspend_connection(request.connection);
+    request.submitted = true;
+}
+
+void FeedbackServer::HandlePost(Request& request) {
+    if (MediaType(request.contentType) != "application/x-www-form-urlencoded") {
+        request.Set(415, ErrorBody("the body must be application/x-www-form-urlencoded"));
         return;
     }
     std::optional<std::string> key;
-    std::size_t keys = req.get_header_value_count("Idempotency-Key");
-    if (keys > 1) {
-        Answer(res, 400, ErrorBody("more than one Idempotency-Key"));
+    if (request.keys.size() > 1) {
+        request.Set(400, ErrorBody("more than one Idempotency-Key"));
         return;
     }
-    if (keys == 1) {
-        key = req.get_header_value("Idempotency-Key");
-        if (!ValidKey(*key)) {
-            Answer(res, 400, ErrorBody("Idempotency-Key must be 1 to 255 visible ASCII characters"));
+    if (request.keys.size() == 1) {
+        key = request.keys.front();
+        if (!Visible(*key, longestKey)) {
+            request.Set(400, ErrorBody("Idempotency-Key must be 1 to 255 visible ASCII characters"));
             return;
         }
     }
     std::string reason;
-    auto request = FeedbackRequest::FromFormBody(body, reason);
-    if (!request) {
-        Answer(res, 400, ErrorBody(reason));
+    auto record = FeedbackRequest::FromFormBody(request.body, reason);
+    if (!record) {
+        request.Set(400, ErrorBody(reason));
         return;
     }
-    switch (store.Add(key, request->record, NowUtc())) {
-    case FeedbackStore::AddOutcome::Stored: res.set_content(StoredBody(), jsonType); return;
-    case FeedbackStore::AddOutcome::AlreadyStored: res.set_content(R"({"status":"already stored"})", jsonType); return;
+    switch (store.Add(key, record->record, NowUtc())) {
+    case FeedbackStore::AddOutcome::Stored: request.Set(200, R"({"status":"stored"})"); return;
+    case FeedbackStore::AddOutcome::AlreadyStored: request.Set(200, R"({"status":"already stored"})"); return;
     case FeedbackStore::AddOutcome::KeyConflict:
-        Answer(res, 409, ErrorBody("this Idempotency-Key came with another record"));
+        request.Set(409, ErrorBody("this Idempotency-Key came with another record"));
         return;
     case FeedbackStore::AddOutcome::Failed:
-        log(NowUtc() + " store: " + store.LastError());
-        res.set_header("Retry-After", "5");
-        Answer(res, 503, ErrorBody("the record could not be stored; try again"));
+        log(NowUtc() + " " + request.id + " store: " + store.LastError());
+        request.extraHeaders.emplace_back("Retry-After", "5");
+        request.Set(503, ErrorBody("the record could not be stored; try again"));
         return;
     }
 }
 
-void FeedbackServer::HandleList(const httplib::Request& req, httplib::Response& res) {
-    if (!token.Enabled()) {
-        Answer(res, 404, ErrorBody("the listing is off"));
+void FeedbackServer::HandleList(Request& request) {
+    std::shared_ptr<const BearerToken> current = Token();
+    if (!current->Enabled()) {
+        request.Set(404, ErrorBody("the listing is off"));
         return;
     }
-    if (!token.Accepts(req.get_header_value("Authorization"))) {
-        res.set_header("WWW-Authenticate", R"(Bearer realm="zavrel-feedback")");
-        Answer(res, 401, ErrorBody("a valid bearer token is needed"));
+    if (!current->Accepts(request.authorization)) {
+        request.extraHeaders.emplace_back("WWW-Authenticate", R"(Bearer realm="zavrel-feedback")");
+        request.Set(401, ErrorBody("a valid bearer token is needed"));
         return;
     }
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    try {
-        for (const FeedbackStore::Row& row : store.List()) {
-            nlohmann::ordered_json record = nlohmann::ordered_json::parse(row.record, nullptr, false);
-            list.push_back({{"id", row.id},
-                            {"key", row.key ? nlohmann::ordered_json(*row.key) : nlohmann::ordered_json(nullptr)},
-                            {"receivedAt", row.receivedAt},
-                            {"record", record.is_discarded() ? nlohmann::ordered_json(row.record) : record}});
+    std::int64_t after = 0;
+    std::size_t limit = defaultPage;
+    if (const char* text = MHD_lookup_connection_value(request.connection, MHD_GET_ARGUMENT_KIND, "after")) {
+        auto value = Number(text);
+        if (!value || *value > static_cast<unsigned long long>(INT64_MAX)) {
+            request.Set(400, ErrorBody("after must be a record id, a whole number from 0"));
+            return;
         }
+        after = static_cast<std::int64_t>(*value);
+    }
+    if (const char* text = MHD_lookup_connection_value(request.connection, MHD_GET_ARGUMENT_KIND, "limit")) {
+        auto value = Number(text);
+        if (!value || *value == 0 || *value > longestPage) {
+            request.Set(400, ErrorBody("limit must be a whole number from 1 to " + std::to_string(longestPage)));
+            return;
+        }
+        limit = static_cast<std::size_t>(*value);
+    }
+    nlohmann::ordered_json records = nlohmann::ordered_json::array();
+    std::vector<FeedbackStore::Row> rows;
+    try {
+        rows = store.List(after, limit);
     } catch (const std::exception& e) {
-        log(NowUtc() + " store: " + e.what());
-        Answer(res, 503, ErrorBody("the records could not be read; try again"));
+        log(NowUtc() + " " + request.id + " store: " + e.what());
+        request.Set(503, ErrorBody("the records could not be read; try again"));
         return;
     }
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(list.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), jsonType);
+    for (const FeedbackStore::Row& row : rows) {
+        nlohmann::ordered_json record = nlohmann::ordered_json::parse(row.record, nullptr, false);
+        records.push_back({{"id", row.id},
+                           {"key", row.key ? nlohmann::ordered_json(*row.key) : nlohmann::ordered_json(nullptr)},
+                           {"receivedAt", row.receivedAt},
+                           {"record", record.is_discarded() ? nlohmann::ordered_json(row.record) : record}});
+    }
+    // A full page may have more behind it; the next one starts after its last.
+    nlohmann::ordered_json next = rows.size() == limit ? nlohmann::ordered_json(rows.back().id) : nullptr;
+    nlohmann::ordered_json page{{"records", std::move(records)}, {"next", next}};
+    request.extraHeaders.emplace_back("Cache-Control", "no-store");
+    request.Set(200, page.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void FeedbackServer::HandleReady(Request& request) {
+    std::string why;
+    request.extraHeaders.emplace_back("Cache-Control", "no-store");
+    if (store.Ready(readyWithin, why)) {
+        request.Set(200, R"({"status":"ready"})");
+        return;
+    }
+    // The reason may name the database's host: the log has it, not the answer.
+    log(NowUtc() + " " + request.id + " not ready: " + why);
+    request.extraHeaders.emplace_back("Retry-After", "1");
+    request.Set(503, R"({"status":"not ready"})");
 }
 
 } // namespace feedback

@@ -1,25 +1,34 @@
 #pragma once
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "service/BearerToken.h"
+#include "service/ProxyNetworks.h"
 #include "service/ServiceOptions.h"
 
-namespace httplib {
-class Server;
-class ContentReader;
-struct Request;
-struct Response;
-} // namespace httplib
+struct MHD_Daemon;
+struct MHD_Connection;
 
 namespace feedback {
 
+class ConnectionDeadlines;
 class FeedbackStore;
+class TlsCredentials;
+class WorkerPool;
 
 // The HTTP side of zavrel-feedback: POST /api/feedback stores a record,
-// GET /api/feedback lists them for the operators.
+// GET /api/feedback lists them for the operators, /healthz and /readyz are
+// for whoever runs it.
+//
+// Connections are served by a few event threads that never wait on a
+// client or the store: a slow or idle client costs a socket and a little
+// memory, not a thread. What blocks (the store) runs on `workers` threads
+// while its connection is suspended.
 class FeedbackServer {
 public:
     // Takes one finished log line, without its line break.
@@ -43,34 +52,54 @@ public:
     // Safe from any thread.
     void Stop();
 
-    // What every server here shares, the benchmark's floor too: socket
-    // options, time-outs, the body limit, error bodies and the request log.
-    static void ConfigureTransport(httplib::Server& server, std::size_t maxBody, LogSink log);
+    // Reads the token file and the certificate again; connections go on.
+    // What cannot be read is logged and the old one kept.
+    void Reload();
 
-    // The library listens with room for 5 waiting connections; a burst of
-    // new clients past that loses handshakes and stalls a second. Call after
-    // binding.
-    static void WidenListenQueue(httplib::Server& server);
+    // The most request headers taken; more is 431.
+    static constexpr std::size_t maxHeaders = 100;
+    // The most bytes of a request head.
+    static constexpr std::size_t maxHeadBytes = 16 * 1024;
+    // Records one listing page holds unless asked for fewer.
+    static constexpr std::size_t defaultPage = 100;
+    static constexpr std::size_t longestPage = 1000;
 
-    // The answer to a successful post, for servers that stand in for this one.
-    static const char* StoredBody();
-
-    // The request body, read as it arrives. The library's own reading caps
-    // form bodies at 8 KiB whatever the limit; this way only the limit set
-    // counts. False when it is over the limit or cut short (the status is
-    // set then).
-    static bool ReadBody(const httplib::ContentReader& reader, httplib::Response& res, std::string& body);
+    struct Request;
 
 private:
-    void HandlePost(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader);
-    void HandleList(const httplib::Request& req, httplib::Response& res);
+    friend struct Dispatch;
+
+    void Answer(Request& request);
+    void Route(Request& request);
+    void HandlePost(Request& request);
+    void HandleList(Request& request);
+    void HandleReady(Request& request);
+    std::shared_ptr<const BearerToken> Token() const;
 
     ServiceOptions options;
     FeedbackStore& store;
-    BearerToken token;
+    ProxyNetworks trusted;
     LogSink log;
-    std::unique_ptr<httplib::Server> server;
+
+    mutable std::mutex tokenLock;
+    std::shared_ptr<const BearerToken> token;
+    std::unique_ptr<TlsCredentials> tls;
+
+    int listenFd = -1;
     int port = -1;
+    MHD_Daemon* daemon = nullptr;
+    std::unique_ptr<ConnectionDeadlines> deadlines;
+    std::unique_ptr<WorkerPool> workers;
+    // Readiness probes have a thread of their own, so a busy store still
+    // answers whether it is there.
+    std::unique_ptr<WorkerPool> probes;
+
+    // Requests between their head and their end, for a stop to wait on.
+    std::atomic<int> live{0};
+
+    std::mutex runLock;
+    std::condition_variable runChanged;
+    bool stopRequested = false;
 };
 
 } // namespace feedback

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "service/ProxyNetworks.h"
+
 namespace feedback {
 namespace {
 
@@ -41,6 +43,7 @@ std::string ServiceOptions::ListenText() const {
 std::string ServiceOptions::Usage() {
     return "Usage: zavrel-feedback [options]\n"
            "  --help               show this text and exit\n"
+           "  --version            show the version and exit\n"
            "  --listen HOST:PORT   where to listen (default 127.0.0.1:8080; port 0: any free port)\n"
            "  --db FILE|URI        the SQLite database, created when missing (default feedback.db),\n"
            "                       or a postgresql:// URI (the password best in PGPASSWORD or ~/.pgpass)\n"
@@ -49,7 +52,13 @@ std::string ServiceOptions::Usage() {
            "                       (without one, or with an empty one, the listing is off)\n"
            "  --cert FILE          TLS certificate chain (PEM); needs --key\n"
            "  --key FILE           TLS private key (PEM); needs --cert\n"
-           "  --max-body BYTES     largest request body taken (default 65536)\n";
+           "  --max-body BYTES     largest request body taken (default 65536)\n"
+           "  --workers N          requests served at once, from 1 to 1024 (default 64)\n"
+           "  --max-connections N  connections held open at once, from 16 to 1000000 (default 10000)\n"
+           "  --head-timeout S     seconds for a request's head from the connection's start or the\n"
+           "                       request before, the body twice that after (1 to 300, default 10)\n"
+           "  --trusted-proxy ADDR[/BITS]\n"
+           "                       a proxy whose X-Forwarded-For names the client; repeatable\n";
 }
 
 ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>& args) {
@@ -78,6 +87,31 @@ ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>
         if (arg == "--help" || arg == "-h") {
             if (inlineValue) return fail("--help takes no value");
             o.help = true;
+        } else if (arg == "--version") {
+            if (inlineValue) return fail("--version takes no value");
+            o.version = true;
+        } else if (arg == "--workers" || arg == "--max-connections" || arg == "--head-timeout") {
+            struct Range {
+                unsigned long long lowest, highest;
+                std::size_t* value;
+            };
+            Range range = arg == "--workers"           ? Range{1, 1024, &o.workers}
+                          : arg == "--max-connections" ? Range{16, 1000000, &o.maxConnections}
+                                                       : Range{1, 300, &o.headTimeout};
+            auto [lowest, highest, target] = range;
+            std::string text;
+            unsigned long long count = 0;
+            if (!takeValue(text)) return fail(arg + " needs a number");
+            if (!ParseUnsigned(text, count) || count < lowest || count > highest)
+                return fail(arg + ": '" + text + "' is not a number from " + std::to_string(lowest) + " to " +
+                            std::to_string(highest));
+            *target = static_cast<std::size_t>(count);
+        } else if (arg == "--trusted-proxy") {
+            std::string text;
+            if (!takeValue(text)) return fail("--trusted-proxy needs an address or ADDRESS/BITS");
+            if (!ProxyNetworks().Add(text))
+                return fail("--trusted-proxy: '" + text + "' is not an IP address or ADDRESS/BITS");
+            o.trustedProxies.push_back(text);
         } else if (arg == "--listen") {
             std::string text;
             if (!takeValue(text)) return fail("--listen needs HOST:PORT");

@@ -20,7 +20,18 @@ struct ServiceOptions {
     std::string certFile;
     std::string keyFile;
     std::size_t maxBody = 64 * 1024;
+    // Requests served at once: each holds a thread while the store works.
+    std::size_t workers = 64;
+    // Connections held open at once, idle and slow ones included.
+    std::size_t maxConnections = 10000;
+    // The whole request head within this many seconds of a connection's
+    // start (its TLS handshake included) or of its request before; the body
+    // within twice that after.
+    std::size_t headTimeout = 10;
+    // Peers whose X-Forwarded-For is believed, as given ("10.0.0.0/8").
+    std::vector<std::string> trustedProxies;
     bool help = false;
+    bool version = false;
 
     bool Tls() const { return !certFile.empty(); }
     // "127.0.0.1:8080", "[::1]:8080".

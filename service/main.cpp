@@ -1,8 +1,10 @@
 // zavrel-feedback: takes the game's feedback records and keeps them for the
 // studio's operators.
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -37,6 +39,18 @@ void WriteLine(const std::string& line) {
 
 void Say(const std::string& message) { WriteLine("zavrel-feedback: " + message); }
 
+// Each connection, idle ones too, is a descriptor: the soft limit (often
+// 1024) goes up to what the system allows this process.
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+std::atomic<bool> stopping{false};
+
 int Serve(const feedback::ServiceOptions& options) {
     feedback::BearerToken token;
     if (!options.tokenFile.empty()) {
@@ -50,14 +64,16 @@ int Serve(const feedback::ServiceOptions& options) {
         if (!note.empty()) Say(note + "; the listing is off");
     }
 
-    // Signals are taken by one thread that stops the server; every other
-    // thread (made from here on) has them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Signals are taken by one thread that stops the server or reloads its
+    // secrets; every other thread (made from here on) has them blocked.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseFileLimit();
 
     std::unique_ptr<feedback::FeedbackStore> store;
     try {
@@ -74,14 +90,23 @@ int Serve(const feedback::ServiceOptions& options) {
     }
 
     std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        if (signal) Say(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-        server.Stop();
+        for (;;) {
+            int signal = 0;
+            sigwait(&signals, &signal);
+            if (signal == SIGHUP && !stopping) {
+                Say("reloading on SIGHUP");
+                server.Reload();
+                continue;
+            }
+            if (!stopping) Say(std::string("stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+            server.Stop();
+            return;
+        }
     });
     Say("listening on " + server.Address() + " (database " + store->Describe() + ", listing " +
         (token.Enabled() ? "on" : "off") + ")");
     bool served = server.Run();
+    stopping = true;
     // Run also ends when the listening socket fails; wake the stopper then.
     // SIGTERM is blocked here and awaited by the stopper: this wakes it.
     pthread_kill(stopper.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
@@ -104,6 +129,10 @@ int main(int argc, char** argv) {
     }
     if (parsed.options.help) {
         std::cout << feedback::ServiceOptions::Usage();
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::cout << "zavrel-feedback " ZAVREL_VERSION "\n";
         return 0;
     }
     return Serve(parsed.options);

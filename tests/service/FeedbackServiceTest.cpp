@@ -183,7 +183,7 @@ TEST_P(FeedbackServiceTest, TheListingNeedsTheBearerToken) {
             EXPECT_EQ(res->get_header_value("WWW-Authenticate").rfind("Bearer", 0), 0u);
             EXPECT_EQ(res->body.find("a@mail.com"), std::string::npos);
         } else {
-            EXPECT_EQ(nlohmann::json::parse(res->body).size(), 1u);
+            EXPECT_EQ(nlohmann::json::parse(res->body)["records"].size(), 1u);
         }
     }
 }
@@ -347,6 +347,12 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         {{"--db-pool"}, 2, "--db-pool needs"},
         {{"--cert", "server.pem"}, 2, "--cert and --key go together"},
         {{"--key", "server.key"}, 2, "--cert and --key go together"},
+        {{"--workers", "0"}, 2, "--workers"},
+        {{"--workers", "1025"}, 2, "--workers"},
+        {{"--head-timeout", "0"}, 2, "--head-timeout"},
+        {{"--trusted-proxy", "10.0.0.0/33"}, 2, "--trusted-proxy"},
+        {{"--trusted-proxy", "proxy.example"}, 2, "--trusted-proxy"},
+        {{"--version=1"}, 2, "--version takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -357,6 +363,9 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         EXPECT_NE(text.find("Usage: zavrel-feedback"), std::string::npos) << text;
         EXPECT_EQ(exit.err.find("listening on"), std::string::npos);
     }
+    auto version = FeedbackServiceProcess::RunToEnd({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("zavrel-feedback \\d+\\.\\d+\\.\\d+\n"))) << version.out;
 }
 
 TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {
@@ -381,7 +390,7 @@ TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {
     auto list = tls.Get("/api/feedback", {{"Authorization", std::string("Bearer ") + operatorToken}});
     ASSERT_TRUE(list);
     ASSERT_EQ(list->status, 200);
-    EXPECT_EQ(nlohmann::json::parse(list->body).size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(list->body)["records"].size(), 1u);
 }
 
 // A listening socket on a free loopback port, held for the test.

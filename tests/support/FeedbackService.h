@@ -83,6 +83,8 @@ public:
     // "http://127.0.0.1:PORT".
     const std::string& BaseUrl() const { return baseUrl; }
     bool Running() const { return pid > 0; }
+    // The running program's process id, for signals a test sends.
+    pid_t Pid() const { return pid; }
 
     // Asks it to stop (SIGTERM) and returns its exit code.
     int Stop() { return End(SIGTERM); }
@@ -223,18 +225,25 @@ inline nlohmann::ordered_json FeedbackRecordJson(const std::string& email) {
             {"subject", "subject"}, {"appId", "org.zavrel.game"}};
 }
 
-// GET /api/feedback with the token; the parsed list, or null when it did
-// not answer 200.
+// Every stored row, oldest first, as one array: GET /api/feedback with the
+// token, page after page. Null when a page is not answered 200.
 inline nlohmann::json ListFeedback(const std::string& baseUrl, const std::string& token) {
     httplib::Client client(baseUrl);
     client.set_connection_timeout(10);
     client.set_read_timeout(10);
-    auto res = client.Get("/api/feedback", {{"Authorization", "Bearer " + token}});
-    if (!res || res->status != 200) {
-        ADD_FAILURE() << "listing failed: " << (res ? std::to_string(res->status) + " " + res->body : "no answer");
-        return nullptr;
+    nlohmann::json all = nlohmann::json::array();
+    std::string after = "0";
+    for (;;) {
+        auto res = client.Get("/api/feedback?limit=1000&after=" + after, {{"Authorization", "Bearer " + token}});
+        if (!res || res->status != 200) {
+            ADD_FAILURE() << "listing failed: " << (res ? std::to_string(res->status) + " " + res->body : "no answer");
+            return nullptr;
+        }
+        nlohmann::json page = nlohmann::json::parse(res->body);
+        for (auto& row : page["records"]) all.push_back(std::move(row));
+        if (page["next"].is_null()) return all;
+        after = std::to_string(page["next"].get<long long>());
     }
-    return nlohmann::json::parse(res->body);
 }
 
 } // namespace testsupport

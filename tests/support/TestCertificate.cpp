@@ -13,6 +13,8 @@ void WriteSelfSignedCertificate(const std::string& certPath, const std::string& 
     EVP_PKEY* key = EVP_EC_gen("P-256");
     ASSERT_TRUE(key);
     X509* cert = X509_new();
+    // Version 3: alternative names are an extension, which older versions cannot carry.
+    X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
     X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
