@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev
-  libcpp-httplib-dev libmicrohttpd-dev libgnutls28-dev libssl-dev libsqlite3-dev libpq-dev postgresql haproxy lintian
+  libcpp-httplib-dev libmicrohttpd-dev libgnutls28-dev libssl-dev libsqlite3-dev libpq-dev postgresql haproxy lintian systemd
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev libpng-dev fonts-dejavu-core
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev

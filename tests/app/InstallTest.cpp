@@ -38,12 +38,14 @@ std::pair<std::uint32_t, std::uint32_t> PngSize(const std::string& bytes) {
     return {word(16), word(20)};
 }
 
-// What `cmake --install` puts down, and the installed game run from
+// What `cmake --install` puts down of the game (its component; the
+// feedback service is another package), and the installed game run from
 // elsewhere with no --assets: it must find its assets from its own prefix.
 TEST(InstalledGame, HasItsTreeAndRunsFromItsPrefix) {
     testsupport::TempDir prefix, elsewhere;
     std::string out;
-    const std::string install = std::string(ZAVREL_CMAKE) + " --install " + ZAVREL_BUILD_DIR + " --prefix ";
+    const std::string install =
+        std::string(ZAVREL_CMAKE) + " --install " + ZAVREL_BUILD_DIR + " --component game --prefix ";
     ASSERT_EQ(Shell(install + prefix.path.string(), out), 0) << out;
 
     const fs::path p = prefix.path;
