@@ -323,7 +323,11 @@ struct Dispatch {
     static void OnLibraryMessage(void* cls, const char* format, va_list arguments) {
         auto& server = *static_cast<FeedbackServer*>(cls);
         char text[512];
+        // The library's own format, with its own arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::vsnprintf(text, sizeof text, format, arguments);
+#pragma GCC diagnostic pop
         std::string line;
         for (unsigned char c : std::string_view(text)) line += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : ' ';
         while (!line.empty() && line.back() == ' ') line.pop_back();
