@@ -40,7 +40,8 @@ constexpr std::size_t longestLoggedPath = 200;
 constexpr std::size_t longestRequestId = 64;
 // A connection silent this long is closed by the library itself.
 constexpr unsigned idleSeconds = 30;
-// What one connection may hold: its read buffer and the head's records.
+// What one connection may hold: its read buffer and the head's records. A
+// head that does not fit is answered 431 by the library.
 constexpr std::size_t connectionMemory = 32 * 1024;
 constexpr std::chrono::milliseconds readyWithin{1000};
 // How long a stop waits for answers already under way.

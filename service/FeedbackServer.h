@@ -58,8 +58,6 @@ public:
 
     // The most request headers taken; more is 431.
     static constexpr std::size_t maxHeaders = 100;
-    // The most bytes of a request head.
-    static constexpr std::size_t maxHeadBytes = 16 * 1024;
     // Records one listing page holds unless asked for fewer.
     static constexpr std::size_t defaultPage = 100;
     static constexpr std::size_t longestPage = 1000;
