@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/assets/FieldBinder.h"
@@ -152,15 +153,23 @@ void ConfirmUI::ClickEmailOK() {
         return;
     }
 
-    // The request is on disk before the cash is taken: a crash between the
-    // two must not leave the player without cash and without a request.
-    FeedbackOutbox::Instance().Send(FeedbackRecord::ToJson(address));
+    // One confirmation, one outcome, wherever the game is stopped: the
+    // request is written down as pending (never sent), then the record with
+    // the started exchange is saved, and only then is the request released.
+    // A start finding it pending sends it only if the saved record shows
+    // the exchange.
+    const std::int64_t now = engine::Clock::LocalTicks();
+    FeedbackOutbox& outbox = FeedbackOutbox::Instance();
+    std::optional<std::string> request =
+        outbox.Prepare({card->type, card->AwardsNum, now, address}, FeedbackRecord::ToJson(address));
+    if (!request) return; // logged; without its request the exchange does not start
 
     card->state = CardsExchangeState::Processing;
-    card->tick = engine::Clock::LocalTicks();
+    card->tick = now;
     card->email = address;
     // Saves the record with the started exchange.
     root->AddMoney(-card->AwardsNum);
+    outbox.Release(*request);
 
     SetActive(emailGo, false);
     SetActive(scucessGo, true);

@@ -1,11 +1,17 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/async/Task.h"
+#include "game/cashout/CardsType.h"
 #include "game/common/runtime/SingleModel.h"
+
+struct PlayerData;
 
 // Where a confirmed redemption's feedback record goes: to the feedback
 // service at "<feedbackBaseUrl>/api/feedback", never lost on the way.
@@ -23,17 +29,60 @@
 // The entry keeps the key and the record, not the address: each attempt
 // goes to the address in force then. The record carries the player's e-mail
 // address, so plain http is used only for a loopback address.
+//
+// A cash-out's request must go out exactly when the player's saved record
+// shows the exchange it pays for, whenever the game is stopped. So it is
+// written first as "outbox/<key>.pending", which is never posted; then the
+// record is saved; then Release renames it to "<key>.json" and posts it. At
+// start, before anything changes the cards, a pending entry whose exchange
+// the loaded record shows is released, and any other is removed. Its key is
+// derived from the exchange, so the same exchange is always the same request.
 class FeedbackOutbox : public SingleModel<FeedbackOutbox> {
 public:
+    // What identifies one exchange in the player's record: the card (kind
+    // and amount), the confirmation's tick, which the save keeps in the card,
+    // and the address.
+    struct Exchange {
+        CardsType type{};
+        double amount = 0;
+        std::int64_t tick = 0;
+        std::string email;
+    };
+
     // Takes over the outbox of the running engine's data folder and starts
-    // sending what waits there. Called at start-up; calling it again (a new
+    // sending what waits there. Called at start-up once the player's record
+    // is loaded, which settles the pending entries; calling it again (a new
     // engine) starts over from the files.
     void Init();
-    void Init(const std::string& dataDir);
+    // The same for `dataDir`, against `record` (nothing: pending entries are
+    // left for a start that has the record).
+    void Init(const std::string& dataDir, const PlayerData* record = nullptr);
 
     // Hands one record over for sending. Never throws; the player sees
     // nothing of the outcome.
     void Send(const std::string& recordJson);
+
+    // Writes the request of `exchange` down as pending, durably, before the
+    // record that starts the exchange is saved. Its key; nothing when it
+    // could not be written, and then the exchange must not start.
+    std::optional<std::string> Prepare(const Exchange& exchange, const std::string& recordJson);
+    // Called once the record with the exchange has been saved. Posts the
+    // pending request when the saved file shows its exchange; otherwise it
+    // stays pending and the next start decides from the record it finds.
+    void Release(const std::string& key);
+
+    // Whether `record` shows that `exchange` took place. A card leaves
+    // `none` only once; past Processing its tick is no longer the
+    // confirmation's, so the tick is compared only while it still is.
+    static bool Shows(const PlayerData& record, const Exchange& exchange);
+    // The request key of an exchange: 32 hex digits derived from it.
+    static std::string KeyOf(const Exchange& exchange);
+
+    // Called at each step of a request's way to disk and out, with the
+    // step's name and the file concerned ("pending-temp", "pending",
+    // "release", "released", "posting", "delivered"); tests stop the game
+    // there.
+    std::function<void(std::string_view step, const std::string& path)> onStep;
 
     // Why an attempt may not go to `url`; empty when it may.
     static std::string AddressRefusal(const std::string& url);
@@ -46,6 +95,8 @@ public:
     // What this run has done, for tests and diagnostics.
     struct Counters {
         int waiting = 0;  // not yet answered 2xx nor set aside
+        int pending = 0;  // written down, waiting for the record's save
+        int dropped = 0;  // pending at start for an exchange the record does not show
         int attempts = 0; // posts finished, whatever the outcome
         int delivered = 0;
         int rejected = 0;
@@ -57,13 +108,23 @@ private:
     struct Entry;
 
     void Start(const std::string& dataDir);
-    void Load();
+    // Init for a new engine met on the way, without the record.
+    void StartOver();
+    void Load(const PlayerData* record);
+    // A pending entry found at start: released, removed or left.
+    void Settle(const std::string& path, const PlayerData* record, std::vector<std::shared_ptr<Entry>>& loaded);
+    // Renames a pending entry to its ready name; false when it stays where it is.
+    bool Promote(Entry& entry);
+    // Whether the record file on disk shows the exchange.
+    bool SavedRecordShows(const Exchange& exchange) const;
+    void Step(std::string_view step, const std::string& path);
     void Launch(std::shared_ptr<Entry> entry);
     engine::Task<void> Deliver(std::shared_ptr<Entry> entry, std::uint64_t generation);
     void Delivered(Entry& entry);
     void Reject(Entry& entry, long statusCode);
     void KeepUnreadable(const std::string& path, const std::string& why);
     std::string EntryPath(const std::string& key) const;
+    std::string PendingPath(const std::string& key) const;
     // What an entry file holds: the key, when the request was made (Unix
     // milliseconds), the record. Throws on text that is not UTF-8 unless
     // told to replace it.
@@ -75,6 +136,8 @@ private:
     // Bumped by every Init, so routines of an earlier one stop.
     std::uint64_t generation = 0;
     std::vector<std::shared_ptr<Entry>> entries;
+    // Written down, not yet released.
+    std::vector<std::shared_ptr<Entry>> pending;
     Counters counters;
     // The refused address last logged, so a waiting outbox logs it once.
     std::string refusedLogged;

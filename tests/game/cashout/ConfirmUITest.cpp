@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -100,6 +102,23 @@ TEST_F(ConfirmTest, ASecondConfirmationTakesNothingMore) {
     EXPECT_EQ(card.tick, started) << "the stage is not restarted";
     EXPECT_EQ(card.email, "ann@mail.com");
     EXPECT_DOUBLE_EQ(Saved()["money"].get<double>(), 1500);
+}
+
+// Without its request on disk the exchange must not start: the cash and
+// the card stay as they were, and the form stays for another try.
+TEST_F(ConfirmTest, AConfirmationWhoseRequestCannotBeWrittenDownChangesNothing) {
+    const std::filesystem::path outbox = game.world.data.path / "outbox";
+    std::filesystem::remove_all(outbox);
+    std::ofstream(outbox) << "not a folder";
+    Fill("ann@mail.com", "ann@mail.com");
+    Confirm();
+    ExchangeCardData& card = Paypal1000();
+    EXPECT_EQ(card.state, CardsExchangeState::none);
+    EXPECT_EQ(card.email, "");
+    EXPECT_DOUBLE_EQ(game.Player().money, 1200);
+    EXPECT_TRUE(Shows(form));
+    EXPECT_FALSE(Shows(success));
+    EXPECT_TRUE(game.world.Logged("could not write the request down", engine::LogKind::Error));
 }
 
 struct Refusal {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,40 @@ protected:
         int n = 0;
         for (const auto& m : game->world.logged) n += m.kind == kind && m.text.find(needle) != std::string::npos;
         return n;
+    }
+
+    // The $1200 player confirms the $1000 PayPal card through the window.
+    void ConfirmPaypal1000(const std::string& email) {
+        PlayerMananger::Instance().dailyCheckModule.CheckToday();
+        game->Player().guideState = GuideState::complete;
+        game->Player().money = 1200;
+        PlayerMananger::Instance().Save();
+        game->Root().NoticeChangeOpen(true);
+        game->Frames(1);
+        game->Click("UIRoot/StaticUI/MoneyWindow/cashOut");
+        game->Seconds(1);
+        game->Click("CashOutWindow//chooseCardsParent/paypal");
+        game->Seconds(0.5);
+        game->Click("CashOutWindow//redeemUI/list/content/item0/stateNone/RedeemBtn");
+        game->Seconds(0.5);
+        const std::string form = "CashOutWindow//confirmUI/emailGo";
+        for (const char* field : {"/inputField_box/inputField", "/inputField_confirm_box/inputField_confirm"}) {
+            game->Click(form + field);
+            engine::UISystem::Of(*game->world.engine).Input().TextInput(email);
+            game->Frames(1);
+        }
+        game->Click(form + "/btn_ok");
+    }
+    ExchangeCardData& Card(CardsType type, double amount) {
+        for (auto& card : game->Player().exchangeCardData)
+            if (card.type == type && card.AwardsNum == amount) return card;
+        throw std::logic_error("no such card");
+    }
+    std::vector<std::string> ListedEmails() {
+        std::vector<std::string> emails;
+        for (const auto& row : Listed()) emails.push_back(row["record"]["email"]);
+        std::sort(emails.begin(), emails.end());
+        return emails;
     }
 
     testsupport::TempDir dir;
@@ -280,6 +316,124 @@ TEST_F(FeedbackOutboxTest, AConfirmedCashOutReachesTheServiceOnceAfterARestart) 
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["record"]["email"], "returning_player@mail.com");
     EXPECT_EQ(game->Player().money, 200) << "the cash was taken once, and saved";
+}
+
+// What a stop between the writes of a confirmation leaves: requests written
+// down as pending. The next start sends one only if the record it loads
+// shows the exchange it asks for.
+TEST_F(FeedbackOutboxTest, PendingRequestsGoOutOnlyForExchangesTheRecordShows) {
+    StartService();
+    const std::int64_t tick = 638'000'000'000'000'000;
+    struct Case {
+        const char* email;
+        CardsType card;
+        CardsExchangeState state; // what the saved record holds for that card
+        std::int64_t pendingTick; // what the pending entry says
+        const char* pendingEmail;
+        bool sent;
+    } cases[] = {
+        {"saved@mail.com", CardsType::paypal, CardsExchangeState::Processing, tick, "saved@mail.com", true},
+        {"open@mail.com", CardsType::visa, CardsExchangeState::none, tick, "open@mail.com", false},
+        // The card was confirmed by another confirmation than this request's.
+        {"othertick@mail.com", CardsType::mastercard, CardsExchangeState::Processing, tick + 1, "othertick@mail.com",
+         false},
+        {"otheraddress@mail.com", CardsType::amazon, CardsExchangeState::Processing, tick, "someone@mail.com", false},
+        // Past Processing the card's tick is its stage's, no longer the confirmation's.
+        {"verifying@mail.com", CardsType::gp, CardsExchangeState::Verifying, tick + 42, "verifying@mail.com", true},
+    };
+    StartGame(service.BaseUrl());
+    for (const Case& c : cases) {
+        ExchangeCardData& card = Card(c.card, 1000);
+        card.state = c.state;
+        card.tick = tick;
+        card.email = c.email;
+    }
+    PlayerMananger::Instance().Save();
+    game.reset();
+
+    std::vector<std::string> pendingNames;
+    for (const Case& c : cases) {
+        FeedbackOutbox::Exchange exchange{c.card, 1000, c.pendingTick, c.pendingEmail};
+        const std::string key = FeedbackOutbox::KeyOf(exchange);
+        nlohmann::json text{{"key", key},
+                            {"created", 1},
+                            {"record", FeedbackRecord::ToJson(c.pendingEmail)},
+                            {"exchange",
+                             {{"type", static_cast<int>(c.card)},
+                              {"AwardsNum", 1000},
+                              {"tick", c.pendingTick},
+                              {"email", c.pendingEmail}}}};
+        std::ofstream(Outbox() / (key + ".pending")) << text.dump();
+        pendingNames.push_back(key + ".pending");
+    }
+    // Cut short while being written: never in place, so never sent.
+    const std::string tornKey(32, 'f');
+    std::ofstream(Outbox() / (tornKey + ".pending.tmp")) << "{\"key\":\"" << tornKey;
+    // A pending entry that does not say which exchange it is for.
+    const std::string blindKey(32, '9');
+    std::ofstream(Outbox() / (blindKey + ".pending"))
+        << nlohmann::json{{"key", blindKey}, {"record", FeedbackRecord::ToJson("blind@mail.com")}}.dump();
+
+    StartGame(service.BaseUrl());
+    UntilDone([&] { return Count().waiting == 0; });
+    EXPECT_EQ(Count().delivered, 2);
+    EXPECT_EQ(Count().dropped, 3);
+    EXPECT_EQ(ListedEmails(), (std::vector<std::string>{"saved@mail.com", "verifying@mail.com"}));
+    for (const auto& row : Listed())
+        EXPECT_EQ(row["record"]["email"] == "saved@mail.com"
+                      ? FeedbackOutbox::KeyOf({CardsType::paypal, 1000, tick, "saved@mail.com"})
+                      : FeedbackOutbox::KeyOf({CardsType::gp, 1000, tick + 42, "verifying@mail.com"}),
+                  row["key"]);
+    EXPECT_EQ(LogLines("it is never sent", engine::LogKind::Warning), 3);
+    EXPECT_TRUE(fs::exists(Outbox() / "unreadable" / (blindKey + ".pending")));
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Outbox(), ec))
+        if (e.is_regular_file()) ADD_FAILURE() << "left: " << e.path().filename();
+
+    // Settled once: a later start has nothing to send.
+    StartGame(service.BaseUrl());
+    game->Frames(5);
+    EXPECT_EQ(Count().attempts, 0);
+    EXPECT_EQ(Listed().size(), 2u);
+}
+
+// A record that could not be saved must not let its request out: it stays
+// pending, and the start after decides from the record that did get saved.
+TEST_F(FeedbackOutboxTest, ARequestWaitsWhileItsExchangeIsNotSaved) {
+    StartService();
+    StartGame(service.BaseUrl());
+    ASSERT_TRUE(game->Boot());
+    const fs::path saveTemp = fs::path(DataDir()) / "PlayerData.json.tmp";
+    // Where the save writes its temporary file, a folder: the save fails.
+    Box().onStep = [&](std::string_view step, const std::string&) {
+        if (step == "pending") fs::create_directories(saveTemp / "in-the-way");
+    };
+    ConfirmPaypal1000("unsaved@mail.com");
+    Box().onStep = nullptr;
+    EXPECT_TRUE(game->world.Logged("is not in the saved record", engine::LogKind::Error));
+    game->Frames(30);
+    EXPECT_EQ(Count().pending, 1);
+    EXPECT_EQ(Count().attempts, 0);
+    EXPECT_EQ(Listed().size(), 0u) << "nothing is asked for while the record does not show it";
+
+    // The game stops for good before any save gets through: nothing was paid,
+    // so the next start drops the request.
+    auto record = nlohmann::json::parse(std::ifstream(fs::path(DataDir()) / "PlayerData.json"));
+    game.reset();
+    std::ofstream(fs::path(DataDir()) / "PlayerData.json") << record.dump(4);
+    fs::remove_all(saveTemp);
+    StartGame(service.BaseUrl());
+    ASSERT_TRUE(game->Boot());
+    game->Frames(30);
+    EXPECT_EQ(Count().dropped, 1);
+    EXPECT_EQ(Card(CardsType::paypal, 1000).state, CardsExchangeState::none);
+    EXPECT_EQ(game->Player().money, 1200);
+    EXPECT_EQ(Listed().size(), 0u);
+
+    // Confirmed again, saved this time: sent once.
+    ConfirmPaypal1000("unsaved@mail.com");
+    UntilDone([&] { return Count().delivered == 1; });
+    EXPECT_EQ(Listed().size(), 1u);
 }
 
 TEST_F(FeedbackOutboxTest, ARequestRefusedAsWrongIsSetAsideAndOthersAreRetried) {
