@@ -6,9 +6,11 @@
 namespace zavrel {
 
 struct Options {
+    // Either ends the scan: nothing after it is read, nothing is resolved.
     bool help = false;
+    bool version = false;
     bool headless = false;
-    std::string dataDir;   // resolved: never empty after Parse succeeds
+    std::string dataDir;   // resolved: never empty after Parse succeeds (but for help or version)
     std::string assetsDir; // resolved
     std::optional<double> seconds;
     std::optional<long long> frames;
@@ -22,8 +24,9 @@ struct ParseResult {
     std::string error; // empty on success
 };
 
-// Parses argv (without the program name). `environment` supplies XDG_DATA_HOME
-// and HOME so tests need not touch the real environment.
+// Parses argv (without the program name) as GNU programs do, with the C
+// library's getopt_long. XDG_DATA_HOME and HOME are passed in so tests need
+// not touch the real environment.
 ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::string& defaultAssets,
                              const std::string& xdgDataHome, const std::string& home);
 

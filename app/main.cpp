@@ -22,5 +22,9 @@ int main(int argc, char** argv) {
         std::cout << zavrel::UsageText();
         return 0;
     }
+    if (parsed.options.version) {
+        std::cout << "zavrel " ZAVREL_VERSION "\n";
+        return 0;
+    }
     return zavrel::RunGame(parsed.options);
 }

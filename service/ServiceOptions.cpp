@@ -1,6 +1,10 @@
 #include "service/ServiceOptions.h"
 
+#include <getopt.h>
+
+#include <array>
 #include <charconv>
+#include <string_view>
 
 #include "service/ProxyNetworks.h"
 
@@ -33,6 +37,69 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
+// getopt_long's codes: 'h' doubles as -h, the rest are beyond any character.
+enum Code : int {
+    Help = 'h',
+    Version = 256,
+    Listen,
+    Db,
+    DbPool,
+    TokenFile,
+    Cert,
+    Key,
+    MaxBody,
+    Workers,
+    MaxConnections,
+    HeadTimeout,
+    TrustedProxy,
+};
+
+struct Spec {
+    const char* name;
+    int code;
+    const char* needs; // what its value is; null for a flag
+};
+
+constexpr std::array<Spec, 13> specs{{
+    {"help", Help, nullptr},
+    {"version", Version, nullptr},
+    {"listen", Listen, "HOST:PORT"},
+    {"db", Db, "a file name or a postgresql:// URI"},
+    {"db-pool", DbPool, "a number of connections"},
+    {"token-file", TokenFile, "a file name"},
+    {"cert", Cert, "a file name"},
+    {"key", Key, "a file name"},
+    {"max-body", MaxBody, "a number of bytes"},
+    {"workers", Workers, "a number"},
+    {"max-connections", MaxConnections, "a number"},
+    {"head-timeout", HeadTimeout, "a number"},
+    {"trusted-proxy", TrustedProxy, "an address or ADDRESS/BITS"},
+}};
+
+const Spec& SpecOf(int code) {
+    for (const Spec& s : specs)
+        if (s.code == code) return s;
+    return specs[0];
+}
+
+std::string Needs(const Spec& s) { return "--" + std::string(s.name) + " needs " + s.needs; }
+
+// What getopt_long refused (`found` is its '?' or ':'), in this program's words.
+std::string Refused(int found, std::string_view element) {
+    if (found == ':') return Needs(SpecOf(optopt));
+    if (optopt != 0 && element.starts_with("--")) return "--" + std::string(SpecOf(optopt).name) + " takes no value";
+    if (optopt != 0) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+    std::string_view typed = element.substr(2, element.find('=') - 2);
+    std::string matches;
+    for (const Spec& s : specs) {
+        if (std::string_view(s.name).starts_with(typed))
+            matches += (matches.empty() ? "--" : ", --") + std::string(s.name);
+    }
+    if (!typed.empty() && matches.find(',') != std::string::npos)
+        return "option '--" + std::string(typed) + "' is ambiguous: " + matches;
+    return "unknown option '" + std::string(element) + "'";
+}
+
 } // namespace
 
 std::string ServiceOptions::ListenText() const {
@@ -58,7 +125,10 @@ std::string ServiceOptions::Usage() {
            "  --head-timeout S     seconds for a request's head from the connection's start or the\n"
            "                       request before, the body twice that after (1 to 300, default 10)\n"
            "  --trusted-proxy ADDR[/BITS]\n"
-           "                       a proxy whose X-Forwarded-For names the client; repeatable\n";
+           "                       a proxy whose X-Forwarded-For names the client; repeatable\n"
+           "A value goes as --listen HOST:PORT or --listen=HOST:PORT. An option may be shortened\n"
+           "while it stays unambiguous; given twice, the last one counts (--trusted-proxy adds up).\n"
+           "There are no operands: whatever follows -- is refused.\n";
 }
 
 ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>& args) {
@@ -68,81 +138,83 @@ ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>
         result.error = std::move(message);
         return result;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        std::string value;
-        bool inlineValue = false;
-        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-            inlineValue = true;
-        }
-        auto takeValue = [&](std::string& out) -> bool {
-            if (inlineValue) out = value;
-            else if (i + 1 < args.size()) out = args[++i];
-            else return false;
-            return !out.empty();
-        };
 
-        if (arg == "--help" || arg == "-h") {
-            if (inlineValue) return fail("--help takes no value");
-            o.help = true;
-        } else if (arg == "--version") {
-            if (inlineValue) return fail("--version takes no value");
-            o.version = true;
-        } else if (arg == "--workers" || arg == "--max-connections" || arg == "--head-timeout") {
+    std::vector<std::string> words{"zavrel-feedback"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    std::vector<option> longOptions;
+    for (const Spec& s : specs)
+        longOptions.push_back({s.name, s.needs ? required_argument : no_argument, nullptr, s.code});
+    longOptions.push_back({});
+
+    // getopt_long keeps its place in globals: 0 starts a fresh scan, and its
+    // own messages are off so that ours say what is wrong.
+    optind = 0;
+    opterr = 0;
+    for (int code = 0; (code = getopt_long(argc, argv.data(), ":h", longOptions.data(), nullptr)) != -1;) {
+        if (code == '?' || code == ':') return fail(Refused(code, argv[optind - 1]));
+        const std::string value = optarg ? optarg : "";
+        const Spec& spec = SpecOf(code);
+        if (spec.needs && value.empty()) return fail(Needs(spec));
+        const std::string name = "--" + std::string(spec.name);
+        switch (code) {
+        // As GNU programs do, these answer at once: what follows is not read.
+        case Help: o.help = true; return result;
+        case Version: o.version = true; return result;
+        case Workers:
+        case MaxConnections:
+        case HeadTimeout: {
             struct Range {
                 unsigned long long lowest, highest;
                 std::size_t* value;
             };
-            Range range = arg == "--workers"           ? Range{1, 1024, &o.workers}
-                          : arg == "--max-connections" ? Range{16, 1000000, &o.maxConnections}
-                                                       : Range{1, 300, &o.headTimeout};
+            Range range = code == Workers          ? Range{1, 1024, &o.workers}
+                          : code == MaxConnections ? Range{16, 1000000, &o.maxConnections}
+                                                   : Range{1, 300, &o.headTimeout};
             auto [lowest, highest, target] = range;
-            std::string text;
             unsigned long long count = 0;
-            if (!takeValue(text)) return fail(arg + " needs a number");
-            if (!ParseUnsigned(text, count) || count < lowest || count > highest)
-                return fail(arg + ": '" + text + "' is not a number from " + std::to_string(lowest) + " to " +
+            if (!ParseUnsigned(value, count) || count < lowest || count > highest)
+                return fail(name + ": '" + value + "' is not a number from " + std::to_string(lowest) + " to " +
                             std::to_string(highest));
             *target = static_cast<std::size_t>(count);
-        } else if (arg == "--trusted-proxy") {
-            std::string text;
-            if (!takeValue(text)) return fail("--trusted-proxy needs an address or ADDRESS/BITS");
-            if (!ProxyNetworks().Add(text))
-                return fail("--trusted-proxy: '" + text + "' is not an IP address or ADDRESS/BITS");
-            o.trustedProxies.push_back(text);
-        } else if (arg == "--listen") {
-            std::string text;
-            if (!takeValue(text)) return fail("--listen needs HOST:PORT");
-            if (!ParseListen(text, o.host, o.port))
-                return fail("--listen: '" + text + "' is not HOST:PORT with a port from 0 to 65535");
-        } else if (arg == "--db") {
-            if (!takeValue(o.dbPath)) return fail("--db needs a file name or a postgresql:// URI");
-        } else if (arg == "--db-pool") {
-            std::string text;
+            break;
+        }
+        case TrustedProxy:
+            if (!ProxyNetworks().Add(value))
+                return fail("--trusted-proxy: '" + value + "' is not an IP address or ADDRESS/BITS");
+            o.trustedProxies.push_back(value);
+            break;
+        case Listen:
+            if (!ParseListen(value, o.host, o.port))
+                return fail("--listen: '" + value + "' is not HOST:PORT with a port from 0 to 65535");
+            break;
+        case Db: o.dbPath = value; break;
+        case DbPool: {
             unsigned long long size = 0;
-            if (!takeValue(text)) return fail("--db-pool needs a number of connections");
-            if (!ParseUnsigned(text, size) || size == 0 || size > 64)
-                return fail("--db-pool: '" + text + "' is not a number of connections from 1 to 64");
+            if (!ParseUnsigned(value, size) || size == 0 || size > 64)
+                return fail("--db-pool: '" + value + "' is not a number of connections from 1 to 64");
             o.dbPool = static_cast<std::size_t>(size);
-        } else if (arg == "--token-file") {
-            if (!takeValue(o.tokenFile)) return fail("--token-file needs a file name");
-        } else if (arg == "--cert") {
-            if (!takeValue(o.certFile)) return fail("--cert needs a file name");
-        } else if (arg == "--key") {
-            if (!takeValue(o.keyFile)) return fail("--key needs a file name");
-        } else if (arg == "--max-body") {
-            std::string text;
+            break;
+        }
+        case TokenFile: o.tokenFile = value; break;
+        case Cert: o.certFile = value; break;
+        case Key: o.keyFile = value; break;
+        case MaxBody: {
             unsigned long long bytes = 0;
-            if (!takeValue(text)) return fail("--max-body needs a number of bytes");
-            if (!ParseUnsigned(text, bytes) || bytes == 0 || bytes > 1ull << 30)
-                return fail("--max-body: '" + text + "' is not a number of bytes from 1 to 1073741824");
+            if (!ParseUnsigned(value, bytes) || bytes == 0 || bytes > 1ull << 30)
+                return fail("--max-body: '" + value + "' is not a number of bytes from 1 to 1073741824");
             o.maxBody = static_cast<std::size_t>(bytes);
-        } else {
-            return fail("unknown option '" + args[i] + "'");
+            break;
+        }
+        default: return fail("unknown option '" + std::string(argv[optind - 1]) + "'");
         }
     }
+    // getopt_long moves operands behind the options; `--` makes the rest operands.
+    if (optind < argc)
+        return fail("unexpected operand '" + std::string(argv[optind]) + "': zavrel-feedback takes options only");
     if (o.certFile.empty() != o.keyFile.empty()) return fail("--cert and --key go together");
     return result;
 }

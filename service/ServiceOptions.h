@@ -38,6 +38,9 @@ struct ServiceOptions {
     std::string ListenText() const;
 
     struct ParseResult;
+    // As GNU programs do, with the C library's getopt_long: --opt VALUE or
+    // --opt=VALUE, unambiguous abbreviations, `--`, the last of a repeated
+    // option (--trusted-proxy adds up); --help and --version end the scan.
     static ParseResult Parse(const std::vector<std::string>& args);
     static std::string Usage();
 };

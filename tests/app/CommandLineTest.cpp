@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include <SDL.h>
@@ -51,6 +52,34 @@ TEST(CommandLine, DefaultsAndValues) {
     EXPECT_EQ(r.options.assetsDir, "a");
 }
 
+TEST(CommandLine, ReadsAsGnuProgramsDo) {
+    auto r = Parse({"--"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_FALSE(r.options.headless);
+
+    // The last of a repeated option counts.
+    r = Parse({"--frames", "1", "--frames=2", "--data-dir", "a", "--data-dir=b"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(*r.options.frames, 2);
+    EXPECT_EQ(r.options.dataDir, "b");
+
+    // Unambiguous abbreviations, with either form of value.
+    r = Parse({"--head", "--fr", "5", "--fixed=0.5", "--screen=s.png"});
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(*r.options.frames, 5);
+    EXPECT_DOUBLE_EQ(r.options.fixedDt, 0.5);
+    EXPECT_EQ(r.options.screenshot, "s.png");
+
+    // --help and --version answer without reading on or needing a home.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help", "--bogus"}, {"-h"}, {"--version", "stray"}, {"--vers"}}) {
+        r = Parse(args, "", "");
+        EXPECT_EQ(r.error, "") << args[0];
+        EXPECT_NE(r.options.help, r.options.version) << args[0];
+    }
+}
+
 TEST(CommandLine, BadInputIsNamed) {
     struct Case {
         std::vector<std::string> args;
@@ -62,7 +91,17 @@ TEST(CommandLine, BadInputIsNamed) {
           Case{{"--frames", "-1"}, "'-1' is not a whole number"}, Case{{"--seconds", "1s"}, "'1s' is not a number"},
           Case{{"--seconds", "nan"}, "'nan' is not a number"},
           Case{{"--fixed-dt", "0"}, "must be a number of seconds above 0"},
-          Case{{"--data-dir"}, "--data-dir needs a directory"}, Case{{"--headless=yes"}, "takes no value"}}) {
+          Case{{"--data-dir"}, "--data-dir needs a directory"}, Case{{"--headless=yes"}, "takes no value"},
+          // As GNU programs read a command line.
+          Case{{"--headless", "--frames"}, "--frames needs a number of frames"},
+          Case{{"--frames="}, "--frames needs a number of frames"}, Case{{"--head=yes"}, "--headless takes no value"},
+          Case{{"--version=2"}, "--version takes no value"},
+          Case{{"--s", "1"}, "option '--s' is ambiguous: --seconds, --screenshot, --script"},
+          Case{{"-x"}, "unknown option '-x'"}, Case{{"--=x"}, "unknown option '--=x'"},
+          Case{{"stray"}, "unexpected operand 'stray'"},
+          Case{{"--headless", "stray", "--frames", "1"}, "unexpected operand 'stray'"},
+          Case{{"--", "--headless"}, "unexpected operand '--headless'"},
+          Case{{"--bogus", "--help"}, "unknown option '--bogus'"}}) {
         auto r = Parse(c.args);
         EXPECT_NE(r.error.find(c.mentions), std::string::npos) << r.error;
     }
@@ -141,6 +180,11 @@ TEST_F(ZavrelBinary, BadOptionsExitWithTwo) {
     EXPECT_EQ(Run("--headless --frames 1 --data-dir " + (dir / "file" / "sub").string(), &out), 2);
     EXPECT_NE(out.find("cannot create"), std::string::npos);
     EXPECT_EQ(Run("--help", &out), 0);
+    EXPECT_EQ(Run("--version", &out), 0);
+    EXPECT_TRUE(std::regex_match(out, std::regex("zavrel \\d+\\.\\d+\\.\\d+\n"))) << out;
+    EXPECT_EQ(Run("-- stray", &out), 2);
+    EXPECT_NE(out.find("unexpected operand 'stray'"), std::string::npos) << out;
+    EXPECT_NE(out.find("Usage:"), std::string::npos);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/net/HttpClient.h"
+#include "service/ServiceOptions.h"
 #include "support/FeedbackService.h"
 #include "support/TestCertificate.h"
 #include "support/TestPostgres.h"
@@ -353,6 +354,16 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         {{"--trusted-proxy", "10.0.0.0/33"}, 2, "--trusted-proxy"},
         {{"--trusted-proxy", "proxy.example"}, 2, "--trusted-proxy"},
         {{"--version=1"}, 2, "--version takes no value"},
+        // As GNU programs read a command line.
+        {{"--listen", "127.0.0.1:0", "--db-pool"}, 2, "--db-pool needs"},
+        {{"--db="}, 2, "--db needs"},
+        {{"--max", "5"}, 2, "option '--max' is ambiguous: --max-body, --max-connections"},
+        {{"--max-b=0"}, 2, "--max-body: '0'"},
+        {{"--workers=2", "stray"}, 2, "unexpected operand 'stray'"},
+        {{"--", "--listen", "127.0.0.1:0"}, 2, "unexpected operand '--listen'"},
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"--help", "--bogus"}, 0, "Usage: zavrel-feedback"},
+        {{"--bogus", "--help"}, 2, "unknown option '--bogus'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -363,9 +374,23 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         EXPECT_NE(text.find("Usage: zavrel-feedback"), std::string::npos) << text;
         EXPECT_EQ(exit.err.find("listening on"), std::string::npos);
     }
-    auto version = FeedbackServiceProcess::RunToEnd({"--version"});
-    EXPECT_EQ(version.code, 0);
-    EXPECT_TRUE(std::regex_match(version.out, std::regex("zavrel-feedback \\d+\\.\\d+\\.\\d+\n"))) << version.out;
+    // --version answers at once, whatever follows; what comes before is read.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"--vers", "--bogus"}, {"--workers", "3", "--version", "stray"}}) {
+        SCOPED_TRACE(args[0]);
+        auto version = FeedbackServiceProcess::RunToEnd(args);
+        EXPECT_EQ(version.code, 0);
+        EXPECT_TRUE(std::regex_match(version.out, std::regex("zavrel-feedback \\d+\\.\\d+\\.\\d+\n"))) << version.out;
+    }
+    EXPECT_EQ(FeedbackServiceProcess::RunToEnd({"--workers", "0", "--version"}).code, 2);
+
+    // The last of a repeated option counts; --trusted-proxy adds up.
+    auto parsed = feedback::ServiceOptions::Parse({"--workers", "3", "--work=5", "--trusted-proxy", "10.0.0.0/8",
+                                                   "--trusted-proxy=::1", "--db", "a.db", "--db=b.db"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.workers, 5u);
+    EXPECT_EQ(parsed.options.dbPath, "b.db");
+    EXPECT_EQ(parsed.options.trustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
 }
 
 TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace KestinCommon {
 
@@ -35,6 +37,14 @@ public:
     // Shortest text of at most `precision` significant digits without
     // trailing zeros; exponent form from 1E+15 up and below 1E-04.
     static std::string ToGeneral(double value, int precision = 15);
+
+    // One whole number in a .NET numeric format: D, X, N, F or G, each with
+    // an optional precision of up to two digits, or a pattern of '0' and '#'
+    // digits; empty: plain. FormatError (std::invalid_argument) otherwise.
+    static std::string FormatInteger(std::int64_t value, std::string_view specifier);
+    // `format` with .NET's composite rules ("{0}", "{1:D2}", "{0,5}", "{{")
+    // and whole-number arguments. FormatError on a bad format.
+    static std::string FormatComposite(std::string_view format, std::initializer_list<std::int64_t> args);
 
     // Round to `decimals` places (0 to 15) with ties to even, acting on the
     // double's stored value: scale, round to a whole number, scale back.

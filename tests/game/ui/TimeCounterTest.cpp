@@ -278,31 +278,6 @@ TEST_F(TimeCounterTest, DestroyingTheLabelReleasesItsCallbacks) {
     EXPECT_EQ(owner.use_count(), 1);
 }
 
-TEST(TimeCounterComposite, FollowsTheCompositeRules) {
-    struct Case {
-        const char* format;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"{0:D2}", "07"},
-        {"{0:D3}|{1}", "007|-3"},
-        {"{1:D2}", "-03"},
-        {"{{{0}}}", "{7}"},
-        {"{0,4}|{0,-4}|", "   7|7   |"},
-        {"{0:X2}", "07"},
-        {"{2:N0}", "12,345"},
-        {"{0:00}", "07"},
-        {"{ 0 }", "7"},
-        {"{0:D}", "7"},
-        {"plain", "plain"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TimeCounter::FormatComposite(c.format, {7, -3, 12345}), c.expected) << c.format;
-
-    for (const char* bad : {"{3}", "{0", "0}", "{a}", "{0:Q}", "{0,x}"})
-        EXPECT_THROW(TimeCounter::FormatComposite(bad, {1, 2, 3}), std::invalid_argument) << bad;
-}
-
 TEST_F(TimeCounterTest, TemplatesSetTheFormByName) {
     engine::ComponentRegistry registry;
     engine::RegisterUiComponents(registry);

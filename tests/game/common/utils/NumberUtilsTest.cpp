@@ -192,4 +192,61 @@ TEST(NumberUtilsCents, CanAffordWhatTheShownCashCovers) {
     }
 }
 
+TEST(NumberUtilsComposite, FollowsTheCompositeRules) {
+    struct Case {
+        const char* format;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"{0:D2}", "07"},
+        {"{0:D3}|{1}", "007|-3"},
+        {"{1:D2}", "-03"},
+        {"{{{0}}}", "{7}"},
+        {"{0,4}|{0,-4}|", "   7|7   |"},
+        {"{0:X2}", "07"},
+        {"{2:N0}", "12,345"},
+        {"{0:00}", "07"},
+        {"{ 0 }", "7"},
+        {"{0:D}", "7"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberUtils::FormatComposite(c.format, {7, -3, 12345}), c.expected) << c.format;
+
+    for (const char* bad : {"{3}", "{0", "0}", "{a}", "{0:Q}", "{0,x}"})
+        EXPECT_THROW(NumberUtils::FormatComposite(bad, {1, 2, 3}), std::invalid_argument) << bad;
+}
+
+// Whole numbers keep every digit, past what a double holds, and the sign
+// of the lowest one.
+TEST(NumberUtilsComposite, FormatsWholeNumbersExactly) {
+    constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        std::int64_t value;
+        const char* specifier;
+        const char* text;
+    } cases[] = {
+        {highest, "N0", "9,223,372,036,854,775,807"},
+        {lowest, "D", "-9223372036854775808"},
+        {lowest, "N0", "-9,223,372,036,854,775,808"},
+        {-12345, "N", "-12,345.00"},
+        {12345, "F1", "12345.0"},
+        {0, "N2", "0.00"},
+        {-1, "x", "ffffffffffffffff"},
+        {255, "X4", "00FF"},
+        {-5, "D3", "-005"},
+        {0, "#", ""},
+        {-42, "000", "-042"},
+        {9, "G", "9"},
+        {9, "", "9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " as " << c.specifier);
+        EXPECT_EQ(NumberUtils::FormatInteger(c.value, c.specifier), c.text);
+    }
+    for (const char* bad : {"Q", "D100", "0.0", "N-1"})
+        EXPECT_THROW(NumberUtils::FormatInteger(1, bad), std::invalid_argument) << bad;
+}
+
 } // namespace
