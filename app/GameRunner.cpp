@@ -1,7 +1,6 @@
 #include "app/GameRunner.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -42,7 +41,7 @@ bool LimitReached(const Options& options, const engine::TimeState& time) {
 
 } // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& options, const UserFolders& folders) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // A script that does not parse is refused before anything runs.
@@ -58,22 +57,17 @@ int RunGame(const Options& options) {
         std::cerr << "zavrel: --assets: '" << options.assetsDir << "' is not a directory\n";
         return 2;
     }
-    // The data folder holds the player's e-mail address and progress: what
-    // the game creates there (folders, the log, every file) is the player's
-    // alone from the start.
+    // The folders hold the player's e-mail address, progress and settings:
+    // what the game creates there (folders, the log, every file) is the
+    // player's alone from the start.
     ::umask(077);
-    fs::create_directories(options.dataDir, ec);
-    if (!fs::is_directory(options.dataDir, ec)) {
-        std::cerr << "zavrel: --data-dir: cannot create the directory '" << options.dataDir << "'"
-                  << (ec ? ": " + ec.message() : std::string()) << "\n";
+    if (auto problem = PrepareFolders(folders)) {
+        std::cerr << "zavrel: " << *problem << "\n";
         return 2;
     }
-    struct stat folder {};
-    if (::stat(options.dataDir.c_str(), &folder) == 0 && folder.st_uid != ::geteuid()) {
-        std::cerr << "zavrel: --data-dir: '" << options.dataDir << "' belongs to another user\n";
-        return 2;
-    }
-    engine::Log::OpenFile((fs::path(options.dataDir) / "zavrel.log").string());
+    const EarlierFiles earlier = MoveEarlierFiles(folders);
+    engine::Log::OpenFile((fs::path(folders.state) / "zavrel.log").string());
+    for (const auto& [kind, text] : earlier.logLines) engine::Log::Write(kind, text);
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
@@ -85,7 +79,7 @@ int RunGame(const Options& options) {
         bool wantsWindow = WantsWindow(options);
         // Made before the engine so it outlives every source in the scene.
         engine::AudioSystem audio(wantsWindow ? engine::SdlMixerBackend::OpenOrSilent() : nullptr);
-        engine::Engine engine({options.assetsDir, options.dataDir});
+        engine::Engine engine({options.assetsDir, folders.data, earlier.settingsFolder});
         RegisterGameComponents(engine::ComponentRegistry::Global());
         engine::Log::Info("Zavrel started; assets from " + options.assetsDir);
         // The advertising network the bridge talks to; in a window the player

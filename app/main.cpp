@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,14 +5,15 @@
 #include "app/CommandLine.h"
 #include "app/GameRunner.h"
 #include "app/InstallPaths.h"
+#include "app/UserFolders.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
+    const zavrel::Environment env = zavrel::Environment::OfProcess();
     // An installed game finds its assets from its own prefix; a build, in its checkout.
     const std::string assets = zavrel::DefaultAssetsDir(zavrel::ExecutablePath(), ZAVREL_DEFAULT_ASSETS);
-    zavrel::ParseResult parsed = zavrel::ParseCommandLine(args, assets, xdg ? xdg : "", home ? home : "");
+    // The default data folder is the desktop's (a relative XDG_DATA_HOME is ignored).
+    zavrel::ParseResult parsed = zavrel::ParseCommandLine(args, assets, zavrel::DataHome(env), "");
     if (!parsed.error.empty()) {
         std::cerr << "zavrel: " << parsed.error << "\n\n" << zavrel::UsageText();
         return 2;
@@ -26,5 +26,5 @@ int main(int argc, char** argv) {
         std::cout << "zavrel " ZAVREL_VERSION "\n";
         return 0;
     }
-    return zavrel::RunGame(parsed.options);
+    return zavrel::RunGame(parsed.options, zavrel::FoldersForRun(args, assets, env));
 }

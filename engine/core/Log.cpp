@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/StackTrace.h"
 #include "engine/core/TypeName.h"
 
@@ -40,17 +42,13 @@ LogState& State() {
 thread_local int listenerDepth = 0;
 
 void WriteLine(LogKind kind, std::string_view text) {
+    // Formatted before the lock: the clock and the formatting need no turn.
+    const std::string lines = Log::FormatLines(kind, text, Clock::UtcTicks());
     LogState& s = State();
     std::lock_guard lock(s.writeMutex);
-    const char* prefix = kind == LogKind::Log       ? ""
-                         : kind == LogKind::Warning ? "[warning] "
-                         : kind == LogKind::Error   ? "[error] "
-                                                    : "[exception] ";
-    if (s.echo.load(std::memory_order_relaxed)) {
-        std::fprintf(stderr, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
-    }
+    if (s.echo.load(std::memory_order_relaxed)) std::fwrite(lines.data(), 1, lines.size(), stderr);
     if (s.file) {
-        std::fprintf(s.file, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
+        std::fwrite(lines.data(), 1, lines.size(), s.file);
         std::fflush(s.file);
     }
 }
@@ -149,6 +147,42 @@ const char* Log::KindName(LogKind kind) {
     case LogKind::Exception: return "Exception";
     }
     return "Log";
+}
+
+const char* Log::LevelName(LogKind kind) {
+    switch (kind) {
+    case LogKind::Log: return "INFO";
+    case LogKind::Warning: return "WARN";
+    case LogKind::Error: return "ERROR";
+    case LogKind::Exception: return "EXCEPTION";
+    }
+    return "INFO";
+}
+
+std::string Log::FormatLines(LogKind kind, std::string_view text, std::int64_t utcTicks) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> instant{milliseconds((utcTicks - Clock::UnixEpochTicks) / Clock::TicksPerMillisecond)};
+    const sys_days day = floor<days>(instant);
+    const year_month_day date{day};
+    const hh_mm_ss clock{instant - day};
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ %s ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()), static_cast<int>(clock.subseconds().count()),
+                  LevelName(kind));
+    // Every line carries its time and level, so a reader can take the file line by line.
+    std::string lines;
+    std::size_t start = 0;
+    do {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        lines += stamp;
+        lines += text.substr(start, end - start);
+        lines += '\n';
+        start = end + 1;
+    } while (start < text.size());
+    return lines;
 }
 
 } // namespace engine

@@ -18,6 +18,11 @@ struct LogMessage {
 // Process-wide log. Safe from any thread. Listeners run on the writing thread;
 // a line written by a listener is still printed but not handed to listeners
 // again, so a forwarding listener that fails cannot recurse.
+//
+// On stderr and in the file every line reads
+//   2027-01-05T10:00:00.123Z WARN text
+// the game clock's UTC time to the millisecond, then the level (LevelName).
+// A message of several lines has the same time and level on each.
 class Log {
 public:
     using Listener = std::function<void(const LogMessage&)>;
@@ -42,6 +47,10 @@ public:
     static void SetEchoToStderr(bool echo);
 
     static const char* KindName(LogKind kind);
+    // INFO, WARN, ERROR or EXCEPTION.
+    static const char* LevelName(LogKind kind);
+    // The lines written for `text` at `utcTicks` (engine::Clock ticks), each ending in a newline.
+    static std::string FormatLines(LogKind kind, std::string_view text, std::int64_t utcTicks);
 };
 
 } // namespace engine

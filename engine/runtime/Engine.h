@@ -19,8 +19,9 @@ class AssetStore;
 class HttpClient;
 
 struct EngineOptions {
-    std::string assetsDir; // packaged assets root
-    std::string dataDir;   // the application's private storage
+    std::string assetsDir;      // packaged assets root
+    std::string dataDir;        // the application's private storage
+    std::string configDir = {}; // the player's settings; empty: dataDir (left out by most callers)
 };
 
 // One running game: its scene, time, routines, main-thread queue and assets.

@@ -178,6 +178,54 @@ std::optional<std::string> MoveToFreeName(const std::string& from, const std::st
     return std::nullopt;
 }
 
+namespace {
+
+// Puts `temp` at `to` unless that name is taken; `temp` is gone either way.
+std::optional<StepError> LinkIntoPlace(const std::string& temp, const std::string& to) {
+    std::optional<StepError> failure;
+    if (::link(temp.c_str(), to.c_str()) != 0) {
+        struct stat info {};
+        // No hard links on this file system: rename, having checked the name is free.
+        if (errno == EEXIST || ::lstat(to.c_str(), &info) == 0) failure = StepError{"move to " + to, EEXIST};
+        else if (::rename(temp.c_str(), to.c_str()) != 0) failure = StepError{"rename " + temp, errno};
+    }
+    ::unlink(temp.c_str());
+    return failure;
+}
+
+} // namespace
+
+std::optional<StepError> MoveNoReplace(const std::string& from, const std::string& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) return StepError{"look at " + from, errno};
+    if (!S_ISREG(info.st_mode)) return StepError{"move " + from, S_ISLNK(info.st_mode) ? ELOOP : EINVAL};
+    if (::lstat(to.c_str(), &info) == 0) return StepError{"move to " + to, EEXIST};
+    // link refuses a taken name, where rename would replace it.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return StepError{"move to " + to, EEXIST};
+        FileText read = Read(from, /*followLinks*/ false);
+        if (read.status != ReadStatus::Read) return StepError{"read " + from, EIO};
+        if (auto failure = WriteTemporary(to + ".moving", read.text)) return failure;
+        if (auto failure = LinkIntoPlace(to + ".moving", to)) return failure;
+    }
+    // The file may come from a time it was not kept private.
+    ::chmod(to.c_str(), fileMode);
+    // The new name lasts before the old one goes.
+    if (auto failure = SyncFolder(to)) {
+        ::unlink(to.c_str());
+        return failure;
+    }
+    if (::unlink(from.c_str()) != 0) {
+        StepError failure{"remove " + from, errno};
+        ::unlink(to.c_str());
+        return failure;
+    }
+    // The file is at `to` now, whether or not its removal here lasts: a
+    // crash may leave both, and the copy at `to` is the one read.
+    SyncFolder(from);
+    return std::nullopt;
+}
+
 std::string TimeStamp() {
     using namespace std::chrono;
     using Ticks = duration<std::int64_t, std::ratio<1, engine::Clock::TicksPerSecond>>;

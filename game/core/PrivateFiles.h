@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-// Files in the game's data folder, which hold the player's progress and
+// Files in the game's folders, which hold the player's progress, settings and
 // e-mail address: folders are made 0700 and files 0600, a file is replaced
 // whole (temporary file, fsync, rename, folder fsync), and nothing is
 // written through a symbolic link someone left at a name we create.
@@ -53,6 +53,12 @@ std::optional<StepError> Replace(const std::string& file, const std::string& tex
 // Moves `from` to `to`, or to `to`-1, `to`-2, ... when that name is taken:
 // an earlier file is never replaced. The name used, or nothing with `error`.
 std::optional<std::string> MoveToFreeName(const std::string& from, const std::string& to, std::string& error);
+
+// Moves the regular file `from` to `to`, which must not exist: a file
+// there is never replaced (EEXIST). Across file systems the file is copied
+// to a temporary name beside `to`, synced, linked into place and only then
+// removed from `from`. On failure `from` is as it was.
+std::optional<StepError> MoveNoReplace(const std::string& from, const std::string& to);
 
 // Local time as 20240131-154502, for names of files kept aside.
 std::string TimeStamp();

@@ -25,12 +25,13 @@ engine::Engine* EngineWithId(std::uint64_t id) {
 
 void SettingsManager::Init() {
     engine::Engine* engine = engine::Engine::Current();
-    std::string dir = engine ? engine->Options().dataDir : std::string();
+    std::string dir;
+    if (engine) dir = engine->Options().configDir.empty() ? engine->Options().dataDir : engine->Options().configDir;
     Init(dir.empty() ? "." : dir);
 }
 
-void SettingsManager::Init(const std::string& folder) {
-    dataDir = folder;
+void SettingsManager::Init(const std::string& dir) {
+    folder = dir;
     settings = PlayerSettings();
     dirty = false;
     changed.Clear();
@@ -51,8 +52,8 @@ void SettingsManager::Init(const std::string& folder) {
 }
 
 std::string SettingsManager::path() const {
-    if (!dataDir.empty() && dataDir.back() == '/') return dataDir + FileName;
-    return dataDir + "/" + FileName;
+    if (!folder.empty() && folder.back() == '/') return folder + FileName;
+    return folder + "/" + FileName;
 }
 
 void SettingsManager::Load() {

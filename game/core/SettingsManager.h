@@ -17,13 +17,14 @@ class SettingsManager : public SingleModel<SettingsManager> {
 public:
     static constexpr const char* FileName = "settings.json";
 
-    // From the running engine's data folder. Runs again from scratch when
-    // called again, which a test world does for each new engine.
+    // From the running engine's settings folder (its data folder when it
+    // names none). Runs again from scratch when called again, which a test
+    // world does for each new engine.
     void Init();
-    void Init(const std::string& dataDir);
+    void Init(const std::string& folder);
 
     const PlayerSettings& Current() const { return settings; }
-    // Data folder, "/", FileName.
+    // Settings folder, "/", FileName.
     std::string path() const;
 
     // Each applies at once and, unless `save` is false (a slider being
@@ -49,7 +50,7 @@ private:
     void SetVolume(double& field, double v, bool save);
 
     PlayerSettings settings;
-    std::string dataDir;
+    std::string folder;
     bool dirty = false;
     // The engine whose full-screen changes this follows.
     std::uint64_t engineId = 0;

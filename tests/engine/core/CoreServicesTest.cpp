@@ -4,7 +4,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -136,6 +138,39 @@ TEST_F(LogTest, ListenerThatLogsDoesNotRecurse) {
     EXPECT_EQ(calls, 1);
 }
 
+// Each line starts with the UTC time to the millisecond and the level; a
+// message of several lines repeats them, so every line reads alone.
+TEST_F(LogTest, LinesStartWithTheirTimeAndLevel) {
+    struct Case {
+        engine::LogKind kind;
+        const char* text;
+        std::int64_t ticks;
+        const char* line;
+    };
+    const Case cases[] = {
+        {engine::LogKind::Log, "plain", march2024 + 123 * Clock::TicksPerMillisecond + 9999,
+         "2024-03-01T12:00:00.123Z INFO plain\n"},
+        {engine::LogKind::Warning, "w", Clock::UnixEpochTicks, "1970-01-01T00:00:00.000Z WARN w\n"},
+        {engine::LogKind::Error, "e", march2024 - 12 * 3600 * Clock::TicksPerSecond - Clock::TicksPerMillisecond,
+         "2024-02-29T23:59:59.999Z ERROR e\n"},
+        {engine::LogKind::Exception, "std::runtime_error: two\nlines", march2024,
+         "2024-03-01T12:00:00.000Z EXCEPTION std::runtime_error: two\n2024-03-01T12:00:00.000Z EXCEPTION lines\n"},
+        {engine::LogKind::Log, "ends in a newline\n", march2024, "2024-03-01T12:00:00.000Z INFO ends in a newline\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::Log::FormatLines(c.kind, c.text, c.ticks), c.line);
+
+    // The file gets them at the game clock's time, in UTC whatever the zone.
+    testsupport::ClockGuard clock("Asia/Tokyo", march2024);
+    auto dir = std::filesystem::temp_directory_path() / ("zavrel-log-format-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(engine::Log::OpenFile((dir / "zavrel.log").string()));
+    engine::Log::Warning("careful");
+    engine::Log::CloseFile();
+    std::ifstream in(dir / "zavrel.log");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "2024-03-01T12:00:00.000Z WARN careful\n");
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LogTest, LinesFromManyThreadsReachTheFileAndListenersWhole) {
     auto dir = std::filesystem::temp_directory_path() / ("zavrel-log-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -160,7 +195,9 @@ TEST_F(LogTest, LinesFromManyThreadsReachTheFileAndListenersWhole) {
     std::string line;
     int lines = 0;
     while (std::getline(in, line)) {
-        EXPECT_EQ(line.rfind("[error] thread ", 0), 0u) << line;
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z ERROR thread \d line \d+)")))
+            << line;
         ++lines;
     }
     EXPECT_EQ(lines, 400);
