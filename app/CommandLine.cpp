@@ -26,11 +26,12 @@ bool ParseInteger(const std::string& text, long long& out) {
     return ec == std::errc{} && ptr == text.data() + text.size() && !text.empty();
 }
 
-// getopt_long's codes: 'h' doubles as -h, the rest are beyond any character.
+// getopt_long's codes: 'h' and 'V' double as -h and -V, the rest are beyond
+// any character.
 enum Code : int {
     Help = 'h',
-    Version = 256,
-    Headless,
+    Version = 'V',
+    Headless = 256,
     DataDir,
     Assets,
     Seconds,
@@ -88,7 +89,7 @@ std::string Refused(int found, std::string_view element) {
 std::string UsageText() {
     return "Usage: zavrel [options]\n"
            "  --help               show this text and exit\n"
-           "  --version            show the version and exit\n"
+           "  -V, --version        show the version and exit\n"
            "  --headless           run without a window, in fixed time steps\n"
            "                       (a window opens when a display is present)\n"
            "  --data-dir DIR       keep progress, settings and log in DIR (default: progress in\n"
@@ -131,7 +132,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
     // own messages are off so that ours say what is wrong.
     optind = 0;
     opterr = 0;
-    for (int code = 0; (code = getopt_long(argc, argv.data(), ":h", longOptions.data(), nullptr)) != -1;) {
+    for (int code = 0; (code = getopt_long(argc, argv.data(), ":hV", longOptions.data(), nullptr)) != -1;) {
         if (code == '?' || code == ':') return fail(Refused(code, argv[optind - 1]));
         const std::string value = optarg ? optarg : "";
         const Spec& spec = SpecOf(code);

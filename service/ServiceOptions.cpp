@@ -37,11 +37,12 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
-// getopt_long's codes: 'h' doubles as -h, the rest are beyond any character.
+// getopt_long's codes: 'h' and 'V' double as -h and -V, the rest are beyond
+// any character.
 enum Code : int {
     Help = 'h',
-    Version = 256,
-    Listen,
+    Version = 'V',
+    Listen = 256,
     Db,
     DbPool,
     TokenFile,
@@ -110,7 +111,7 @@ std::string ServiceOptions::ListenText() const {
 std::string ServiceOptions::Usage() {
     return "Usage: zavrel-feedback [options]\n"
            "  --help               show this text and exit\n"
-           "  --version            show the version and exit\n"
+           "  -V, --version        show the version and exit\n"
            "  --listen HOST:PORT   where to listen (default 127.0.0.1:8080; port 0: any free port)\n"
            "  --db FILE|URI        the SQLite database, created when missing (default feedback.db),\n"
            "                       or a postgresql:// URI (the password best in PGPASSWORD or ~/.pgpass)\n"
@@ -154,7 +155,7 @@ ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>
     // own messages are off so that ours say what is wrong.
     optind = 0;
     opterr = 0;
-    for (int code = 0; (code = getopt_long(argc, argv.data(), ":h", longOptions.data(), nullptr)) != -1;) {
+    for (int code = 0; (code = getopt_long(argc, argv.data(), ":hV", longOptions.data(), nullptr)) != -1;) {
         if (code == '?' || code == ':') return fail(Refused(code, argv[optind - 1]));
         const std::string value = optarg ? optarg : "";
         const Spec& spec = SpecOf(code);

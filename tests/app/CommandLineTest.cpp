@@ -73,7 +73,7 @@ TEST(CommandLine, ReadsAsGnuProgramsDo) {
 
     // --help and --version answer without reading on or needing a home.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help", "--bogus"}, {"-h"}, {"--version", "stray"}, {"--vers"}}) {
+         {std::vector<std::string>{"--help", "--bogus"}, {"-h"}, {"--version", "stray"}, {"--vers"}, {"-V"}}) {
         r = Parse(args, "", "");
         EXPECT_EQ(r.error, "") << args[0];
         EXPECT_NE(r.options.help, r.options.version) << args[0];

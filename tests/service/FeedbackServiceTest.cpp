@@ -375,8 +375,10 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         EXPECT_EQ(exit.err.find("listening on"), std::string::npos);
     }
     // --version answers at once, whatever follows; what comes before is read.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--version"}, {"--vers", "--bogus"}, {"--workers", "3", "--version", "stray"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"},
+                                                 {"--vers", "--bogus"},
+                                                 {"-V"},
+                                                 {"--workers", "3", "--version", "stray"}}) {
         SCOPED_TRACE(args[0]);
         auto version = FeedbackServiceProcess::RunToEnd(args);
         EXPECT_EQ(version.code, 0);
