@@ -42,25 +42,65 @@ struct BoundComponent {
     std::string type;
 };
 
+// Where an included template took a value its includer gave ("with"), so a
+// bad value is reported in the includer's file, at the entry that gave it.
+struct GivenValueSite {
+    std::string objectPath;
+    std::string component;
+    std::string field; // "text", "rect.sizeDelta", "items[2]"
+    std::string param;
+};
+
+// Thrown out of an included template's build when a given value is at fault;
+// the includer turns it into its own error (or passes it further up when the
+// value came to it as a parameter too).
+class GivenValueError : public std::runtime_error {
+public:
+    GivenValueError(std::string name, const std::string& why) : std::runtime_error(why), param(std::move(name)) {}
+    std::string param;
+};
+
+// `field` is `prefix` or goes on inside it ("rect" covers "rect.sizeDelta").
+bool Covers(std::string_view prefix, std::string_view field) {
+    if (field.size() < prefix.size() || field.substr(0, prefix.size()) != prefix) return false;
+    return field.size() == prefix.size() || field[prefix.size()] == '.' || field[prefix.size()] == '[';
+}
+
+std::string ListKeys(const Json& object) {
+    std::string text;
+    for (const auto& [key, value] : object.items()) text += (text.empty() ? "" : ", ") + key;
+    return text;
+}
+
 // A template that includes itself would never end; real scenes nest two or three deep.
 constexpr int MaxNesting = 16;
 
 class Builder {
 public:
+    // `given` is the including node's "with" object, null at the top.
     Builder(const TemplateAsset& source, const ComponentRegistry& components, AssetStore& store, int nesting = 0,
-            int level = 0)
+            int level = 0, const Json* givenValues = nullptr)
         : asset(source),
           registry(components),
           assets(store),
           depth(nesting),
-          baseLevel(level) {}
+          baseLevel(level),
+          given(givenValues) {}
 
     std::unique_ptr<SceneObject> Build() {
-        const Json& node = asset.json;
-        if (!node.is_object()) Fail({}, {}, {}, "expected an object, got " + std::string(Describe(node)));
-        std::string name = NameOf(node, {}, {});
+        const Json* node = &asset.json;
+        if (!node->is_object()) Fail({}, {}, {}, "expected an object, got " + std::string(Describe(*node)));
+        std::string name = NameOf(*node, {}, {});
+        if (const Json* params = Member(*node, "params")) {
+            if (!params->is_object())
+                Fail(name, {}, "params", "expected an object, got " + std::string(Describe(*params)));
+            // Binders keep pointers into the JSON, so the filled-in copy lives as long as the builder.
+            document = *node;
+            SubstituteNode(document, name, *params, 0);
+            node = &document;
+        }
         auto root = std::make_unique<SceneObject>(name);
-        Configure(*root, node, name, baseLevel);
+        Configure(*root, *node, name, baseLevel, true);
         // Second pass: every object exists now, so references may point forward.
         for (auto& bound : boundComponents) {
             bound.binder.ResolveReferences(*root);
@@ -75,10 +115,84 @@ private:
         throw TemplateError(asset.name, objectPath, component, field, reason);
     }
 
+    // A bad value: the includer's fault when the value is one it gave.
+    // `located` when the reason already says where inside the included file.
+    [[noreturn]] void FailValue(const std::string& objectPath, const std::string& component, const std::string& field,
+                                const std::string& reason, bool located = false) const {
+        for (const auto& site : sites) {
+            if (site.objectPath != objectPath || site.component != component) continue;
+            if (!Covers(site.field, field) && !Covers(field, site.field)) continue;
+            if (located) throw GivenValueError(site.param, reason);
+            std::string where = " (in \"" + asset.path + "\" at object \"" + objectPath + "\"";
+            if (!component.empty()) where += " component \"" + component + "\"";
+            where += (component.empty() ? " key \"" : " field \"") + field + "\")";
+            throw GivenValueError(site.param, reason + where);
+        }
+        Fail(objectPath, component, field, reason);
+    }
+
     void FailOnErrors(const BoundComponent& bound) const {
         if (!bound.binder.HasErrors()) return;
         const FieldError& error = bound.binder.Errors().front();
-        Fail(bound.objectPath, bound.type, error.field, error.message);
+        FailValue(bound.objectPath, bound.type, error.field, error.message);
+    }
+
+    // Fills in {"$param": "caption"} everywhere but names, types, template
+    // paths and the declarations themselves, recording where given values land.
+    void SubstituteNode(Json& node, const std::string& path, const Json& params, int level) {
+        if (!node.is_object() || level >= MaxJsonDepth) return;
+        for (auto& [key, value] : node.items()) {
+            if (key == "name" || key == "template" || key == "params") continue;
+            if (key == "children" && value.is_array()) {
+                for (auto& child : value) {
+                    auto name = child.is_object() ? child.find("name") : child.end();
+                    bool named = name != child.end() && name->is_string();
+                    SubstituteNode(child, path + "/" + (named ? name->get<std::string>() : "?"), params, level + 1);
+                }
+            } else if (key == "components" && value.is_array()) {
+                for (auto& entry : value) {
+                    if (!entry.is_object()) continue;
+                    auto type = entry.find("type");
+                    std::string component = type != entry.end() && type->is_string() ? type->get<std::string>() : "";
+                    for (auto& [field, fieldValue] : entry.items())
+                        if (field != "type") SubstituteValue(fieldValue, path, component, field, params, level + 1);
+                }
+            } else {
+                SubstituteValue(value, path, {}, key, params, level + 1);
+            }
+        }
+    }
+
+    void SubstituteValue(Json& value, const std::string& path, const std::string& component, const std::string& field,
+                         const Json& params, int level) {
+        if (level >= MaxJsonDepth) return;
+        if (value.is_array()) {
+            for (std::size_t i = 0; i < value.size(); ++i)
+                SubstituteValue(value[i], path, component, field + "[" + std::to_string(i) + "]", params, level + 1);
+            return;
+        }
+        if (!value.is_object()) return;
+        auto ref = value.find("$param");
+        if (ref == value.end()) {
+            for (auto& [key, member] : value.items())
+                SubstituteValue(member, path, component, field + "." + key, params, level + 1);
+            return;
+        }
+        if (value.size() != 1 || !ref->is_string())
+            Fail(path, component, field, "a parameter is written {\"$param\": \"name\"}");
+        const auto& name = ref->get_ref<const std::string&>();
+        auto declared = params.find(name);
+        if (declared == params.end())
+            Fail(path, component, field,
+                 "no parameter \"" + name + "\" declared (\"params\" has: " + ListKeys(params) + ")");
+        const Json* chosen = &*declared;
+        if (given) {
+            if (auto it = given->find(name); it != given->end()) {
+                sites.push_back({path, component, field, name});
+                chosen = &*it;
+            }
+        }
+        value = *chosen;
     }
 
     // `where` is the key under the owner ("children[2]"); both empty for the root.
@@ -92,17 +206,14 @@ private:
 
     // `level` counts objects from the outermost template's root, included
     // templates too: building recurses, so the tree's depth is bounded.
-    void Configure(SceneObject& object, const Json& node, const std::string& path, int level) {
+    void Configure(SceneObject& object, const Json& node, const std::string& path, int level, bool root = false) {
         if (level >= MaxJsonDepth)
             Fail(path, {}, "children", "objects nest more than " + std::to_string(MaxJsonDepth) + " deep");
         // Read in place below: component binders keep pointers into the asset's JSON.
-        ApplyPlacement(object, node, path, {"components", "children"});
+        if (root) ApplyPlacement(object, node, path, {"components", "children", "params"});
+        else ApplyPlacement(object, node, path, {"components", "children"});
 
-        if (const Json* list = Member(node, "components")) {
-            if (!list->is_array())
-                Fail(path, {}, "components", "expected an array, got " + std::string(Describe(*list)));
-            for (std::size_t i = 0; i < list->size(); ++i) AddComponent(object, (*list)[i], path, i);
-        }
+        AddComponents(object, node, path);
         if (const Json* list = Member(node, "children")) {
             if (!list->is_array()) Fail(path, {}, "children", "expected an array, got " + std::string(Describe(*list)));
             for (std::size_t i = 0; i < list->size(); ++i) {
@@ -122,26 +233,51 @@ private:
         }
     }
 
-    // A child node {"name", "template": "templates/Other", ...}: the other
-    // template's whole tree, built and resolved on its own (its references
-    // stay inside it), renamed, with this node's placement keys applied.
+    void AddComponents(SceneObject& object, const Json& node, const std::string& path) {
+        const Json* list = Member(node, "components");
+        if (!list) return;
+        if (!list->is_array()) Fail(path, {}, "components", "expected an array, got " + std::string(Describe(*list)));
+        for (std::size_t i = 0; i < list->size(); ++i) AddComponent(object, (*list)[i], path, i);
+    }
+
+    // A child node {"name", "template": "templates/Other", "with": {...}, ...}:
+    // the other template's whole tree, built and resolved on its own (its
+    // references stay inside it) with the values "with" gives its parameters,
+    // renamed, with this node's placement keys applied and its components
+    // added to the included root (their references resolve out here).
     std::unique_ptr<SceneObject> BuildNested(const Json& node, const std::string& path, const std::string& name,
                                              int level) {
         const Json& ref = node["template"];
         if (!ref.is_string()) Fail(path, {}, "template", "expected an asset path, got " + std::string(Describe(ref)));
-        for (const char* key : {"components", "children"})
-            if (node.contains(key))
-                Fail(path, {}, key, "not allowed beside \"template\"; put it in the included template");
+        if (node.contains("children"))
+            Fail(path, {}, "children", "not allowed beside \"template\"; put it in the included template");
         if (depth + 1 > MaxNesting)
             Fail(path, {}, "template",
                  "templates nest more than " + std::to_string(MaxNesting) + " deep (one includes itself?)");
         const auto& included = ref.get_ref<const std::string&>();
         std::shared_ptr<TemplateAsset> nested = assets.Load<TemplateAsset>(included);
         if (!nested) Fail(path, {}, "template", "missing template \"" + included + "\"");
-        std::unique_ptr<SceneObject> root = Builder(*nested, registry, assets, depth + 1, level).Build();
+        const Json* with = Member(node, "with");
+        if (with) {
+            if (!with->is_object()) Fail(path, {}, "with", "expected an object, got " + std::string(Describe(*with)));
+            const Json* params = nested->json.is_object() ? Member(nested->json, "params") : nullptr;
+            for (const auto& [key, value] : with->items()) {
+                if (params && params->is_object() && params->contains(key)) continue;
+                std::string has = params && params->is_object() ? "its \"params\" has: " + ListKeys(*params)
+                                                                : "it declares no \"params\"";
+                Fail(path, {}, "with." + key, "\"" + included + "\" has no parameter \"" + key + "\" (" + has + ")");
+            }
+        }
+        std::unique_ptr<SceneObject> root;
+        try {
+            root = Builder(*nested, registry, assets, depth + 1, level, with).Build();
+        } catch (const GivenValueError& e) {
+            FailValue(path, {}, "with." + e.param, e.what(), true);
+        }
         root->SetName(name);
         // The included root's own keys stay unless this node overrides them.
-        ApplyPlacement(*root, node, path, {"template"});
+        ApplyPlacement(*root, node, path, {"template", "with", "components"});
+        AddComponents(*root, node, path);
         return root;
     }
 
@@ -163,7 +299,7 @@ private:
         keys("position", position);
         keys("scale", scale);
         keys("rotation", rotation);
-        if (keys.HasErrors()) Fail(path, {}, keys.Errors().front().field, keys.Errors().front().message);
+        if (keys.HasErrors()) FailValue(path, {}, keys.Errors().front().field, keys.Errors().front().message);
         for (const auto& key : keys.UnusedKeys()) Fail(path, {}, key, "unknown key");
         Transform& transform = object.GetTransform();
         if (active) object.SetActive(*active);
@@ -189,7 +325,7 @@ private:
         keys("sizeDelta", sizeDelta);
         if (keys.HasErrors()) {
             const FieldError& error = keys.Errors().front();
-            Fail(path, {}, error.field.empty() ? "rect" : "rect." + error.field, error.message);
+            FailValue(path, {}, error.field.empty() ? "rect" : "rect." + error.field, error.message);
         }
         for (const auto& key : keys.UnusedKeys()) Fail(path, {}, "rect." + key, "unknown key");
         transform.EnableRect();
@@ -232,6 +368,9 @@ private:
     AssetStore& assets;
     int depth;
     int baseLevel;
+    const Json* given;
+    Json document; // the filled-in copy, when the template declares parameters
+    std::vector<GivenValueSite> sites;
     std::vector<BoundComponent> boundComponents;
 };
 

@@ -22,8 +22,22 @@
 //   {"name": "PrizeWindow", "template": "templates/PrizeWindow", "active": false, "rect": {...}}
 //
 // builds that template's tree there, renamed; its references resolve inside
-// it, and the node may only add placement keys (active, position, scale,
-// rotation, rect). Outer references may point into it.
+// it. Beside "template" the node may give placement keys (active, position,
+// scale, rotation, rect), which override the included root's; "components",
+// added after the included root's own, whose references resolve outside;
+// and "with", values for the included template's parameters. Outer
+// references may point into it.
+//
+// A template declares its parameters with defaults on its root and uses
+// them wherever a value goes (not names, types or template paths):
+//
+//   {"name": "RoundButton", "params": {"caption": ""},
+//    "children": [{"name": "text", "components": [{"type": "Text", "text": {"$param": "caption"}}]}]}
+//
+//   {"name": "btn_daily", "template": "templates/RoundButton", "with": {"caption": "Daily"}}
+//
+// A bad given value (an undeclared name, a value its field refuses) is the
+// including file's error, named there as key "with.caption".
 //
 // Only "name" is required. A component's other keys are its fields (see
 // FieldBinder). "position" comes before "rect", so on a UI rectangle the
