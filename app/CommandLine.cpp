@@ -95,7 +95,7 @@ std::string UsageText() {
            "  --data-dir DIR       keep progress, settings and log in DIR (default: progress in\n"
            "                       $XDG_DATA_HOME/zavrel or ~/.local/share/zavrel, settings and\n"
            "                       log in the desktop's config and state folders)\n"
-           "  --assets DIR         the game's assets (default: <prefix>/share/zavrel when\n"
+           "  --assets DIR         the game's assets (default: <prefix>/share/games/zavrel when\n"
            "                       installed, else the ones this build ships)\n"
            "  --seconds S          stop after S seconds of game time\n"
            "  --frames N           stop after N frames\n"

@@ -15,7 +15,8 @@ std::string InstalledAssetsDir(const std::string& executable) {
     if (executable.empty()) return {};
     namespace fs = std::filesystem;
     std::error_code ec;
-    // bin/zavrel may itself be a link (from /usr/local/bin, say): its target's prefix counts.
+    // games/zavrel may itself be reached through a link (from /usr/local/bin, say):
+    // its target's prefix counts.
     fs::path binary = fs::canonical(executable, ec);
     if (ec) return {};
     fs::path assets = binary.parent_path().parent_path() / InstalledAssetsFolder;

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the game. Arguments go to the game.
+# Installs what is missing for playing, builds the game alone (no service,
+# tests, benchmarks or tools but the icon generator) into build-play/ (or
+# $BUILD_DIR), and starts it. Arguments go to the game.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-build="${BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh" play
+export BUILD_DIR="${BUILD_DIR:-$root/build-play}"
+build="$BUILD_DIR"
+# Optimised as the tests' build is (-O2), without its debugging information:
+# a player has no use for it, and it is a good part of the compile time.
+"$root/scripts/build.sh" -DZAVREL_BUILD_TESTS=OFF -DZAVREL_BUILD_BENCH=OFF -DZAVREL_BUILD_SERVICE=OFF \
+  -DZAVREL_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
 if [ $# -gt 0 ]; then
   exec "$build/app/zavrel" "$@"
 fi

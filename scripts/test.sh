@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing for developing, builds everything into build/ (or
+# $BUILD_DIR), and runs the whole test suite.
 # ZAVREL_SANITIZE=1 builds into build-sanitize/ with ASan and UBSan.
 # A warning fails the build (the sanitized one excepted: ASan makes GCC warn
 # inside libstdc++'s regex).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" dev
 if [ "${ZAVREL_SANITIZE:-0}" = "1" ]; then
   export BUILD_DIR="${BUILD_DIR:-$root/build-sanitize}"
   "$root/scripts/build.sh" -DZAVREL_SANITIZE=ON

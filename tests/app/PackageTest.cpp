@@ -1,0 +1,229 @@
+// The game as Debian players get it: the zavrel package CPack makes of the
+// game component, its debug symbols package, and the metadata software
+// centres and manuals read (desktop entry, AppStream, manual page).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+// Output (both streams) and exit code of a shell command.
+int Shell(const std::string& command, std::string& output) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return -1;
+    output.clear();
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The files a package puts down, as absolute paths (folders left out).
+std::set<std::string> Contents(const std::string& deb) {
+    std::string listing;
+    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile " + Quoted(deb) + " | tar -t", listing), 0) << listing;
+    std::set<std::string> files;
+    for (auto& line : Lines(listing))
+        if (line.back() != '/') files.insert(line.substr(line.rfind("./", 0) == 0 ? 1 : 0));
+    return files;
+}
+
+std::string Field(const std::string& deb, const std::string& name) {
+    std::string value;
+    EXPECT_EQ(Shell("dpkg-deb -f " + Quoted(deb) + " " + name, value), 0) << value;
+    return value;
+}
+
+// The build id the linker gave an ELF file, in hex; empty when none.
+std::string BuildId(const std::string& file) {
+    std::string notes;
+    Shell("readelf -n " + Quoted(file), notes);
+    std::smatch m;
+    return std::regex_search(notes, m, std::regex("Build ID: ([0-9a-f]+)")) ? m[1].str() : std::string();
+}
+
+// The game's package (only it: the service's is checked with the service),
+// made once for the suite.
+class GamePackage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        out = std::make_unique<TempDir>();
+        const std::string cpack = (fs::path(ZAVREL_CMAKE).parent_path() / "cpack").string();
+        packed = Shell(cpack + " --config " + ZAVREL_BUILD_DIR +
+                           "/CPackConfig.cmake -G DEB -D CPACK_COMPONENTS_ALL=game" + " -B " + Quoted(out->path),
+                       log) == 0;
+        deb = out->File("zavrel_0.1.0_amd64.deb");
+        ddeb = out->File("zavrel-dbgsym_0.1.0_amd64.ddeb");
+        if (packed) {
+            unpacked = std::make_unique<TempDir>();
+            std::string extracted;
+            Shell("dpkg-deb -x " + Quoted(deb) + " " + Quoted(unpacked->path) + " && dpkg-deb -x " + Quoted(ddeb) +
+                      " " + Quoted(unpacked->path),
+                  extracted);
+        }
+    }
+    static void TearDownTestSuite() {
+        unpacked.reset();
+        out.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(packed && fs::is_regular_file(deb) && fs::is_regular_file(ddeb)) << log; }
+
+    static fs::path Unpacked(const std::string& path) { return unpacked->path / path.substr(1); }
+
+    static inline std::unique_ptr<TempDir> out, unpacked;
+    static inline bool packed = false;
+    static inline std::string log, deb, ddeb;
+};
+
+TEST_F(GamePackage, LaysTheGameOutAsDebianKeepsGames) {
+    const std::set<std::string> files = Contents(deb);
+    for (const char* file :
+         {"/usr/games/zavrel", "/usr/share/games/zavrel/Settings.json", "/usr/share/games/zavrel/GameConfig.json",
+          "/usr/share/applications/zavrel.desktop", "/usr/share/metainfo/org.zavrel.Zavrel.metainfo.xml",
+          "/usr/share/icons/hicolor/scalable/apps/zavrel.svg", "/usr/share/man/man6/zavrel.6.gz",
+          "/usr/share/doc/zavrel/copyright", "/usr/share/doc/zavrel/changelog.gz"})
+        EXPECT_TRUE(files.count(file)) << file;
+    for (const auto& file : files) {
+        EXPECT_NE(file.rfind("/usr/bin/", 0), 0u) << file;
+        EXPECT_NE(file.rfind("/usr/lib/debug/", 0), 0u) << "the symbols belong in the dbgsym package: " << file;
+        EXPECT_FALSE(file.find("feedback") != std::string::npos && file.rfind("/usr/share/games/zavrel/", 0) != 0)
+            << "the service is a package of its own: " << file;
+    }
+
+    EXPECT_EQ(Field(deb, "Section"), "games\n");
+    EXPECT_EQ(Field(deb, "Maintainer"), "Zavrel developers <zavrel@example.org>\n");
+    EXPECT_EQ(Field(deb, "Homepage"), "https://zavrel.example.org/\n");
+    // A summary and an extended description under it.
+    EXPECT_GE(Lines(Field(deb, "Description")).size(), 3u);
+    const std::string depends = Field(deb, "Depends");
+    for (const char* package : {"libsdl2-2.0-0", "libc6", "libcurl4", "fonts-dejavu-core"})
+        EXPECT_TRUE(Has(depends, package)) << depends;
+}
+
+// Debian's checks, on the package and its symbols: no error and no warning,
+// and none of the notes a package of ours once had (hardening, unneeded
+// sections, no manual page).
+TEST_F(GamePackage, PassesLintian) {
+    std::string report;
+    ASSERT_EQ(Shell("lintian --display-info --tag-display-limit 0 " + Quoted(deb) + " " + Quoted(ddeb), report), 0)
+        << report;
+    for (const auto& line : Lines(report)) {
+        EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
+        for (const char* tag : {"hardening-", "binary-has-unneeded-section", "no-manual-page", "unstripped-binary",
+                                "copyright", "changelog", "description"})
+            EXPECT_FALSE(Has(line, tag)) << line;
+    }
+}
+
+// The binary is hardened as Debian builds its packages, stripped, and its
+// symbols are kept in zavrel-dbgsym under its build id.
+TEST_F(GamePackage, TheBinaryIsHardenedAndItsSymbolsAreKeptApart) {
+    const std::string binary = Unpacked("/usr/games/zavrel").string();
+    std::string sections, dynamic, symbols, headers;
+    ASSERT_EQ(Shell("readelf -S -W " + Quoted(binary), sections), 0) << sections;
+    for (const char* section : {".debug_info", ".symtab", ".comment"})
+        EXPECT_FALSE(Has(sections, std::string(" ") + section + " ")) << section << " is still in the binary";
+    EXPECT_TRUE(Has(sections, ".gnu_debuglink"));
+    ASSERT_EQ(Shell("readelf -d -W " + Quoted(binary), dynamic), 0) << dynamic;
+    EXPECT_TRUE(Has(dynamic, "BIND_NOW") || Has(dynamic, "Flags: NOW")) << dynamic;
+    ASSERT_EQ(Shell("readelf -l -W " + Quoted(binary), headers), 0) << headers;
+    EXPECT_TRUE(Has(headers, "GNU_RELRO"));
+    ASSERT_EQ(Shell("readelf --dyn-syms -W " + Quoted(binary), symbols), 0) << symbols;
+    EXPECT_TRUE(Has(symbols, "__stack_chk_fail")) << "no stack protector";
+    EXPECT_TRUE(std::regex_search(symbols, std::regex("__[a-z]+_chk@"))) << "no fortified libc call";
+
+    const std::string id = BuildId(binary);
+    ASSERT_GT(id.size(), 2u);
+    const fs::path debug = Unpacked("/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
+    ASSERT_TRUE(fs::is_regular_file(debug)) << Contents(ddeb).size() << " files in the dbgsym package";
+    EXPECT_EQ(BuildId(debug.string()), id);
+    ASSERT_EQ(Shell("readelf -S -W " + Quoted(debug.string()), sections), 0) << sections;
+    EXPECT_TRUE(Has(sections, " .debug_info ")) << "the debug file has no debugging information";
+    EXPECT_EQ(Field(ddeb, "Package"), "zavrel-dbgsym\n");
+    EXPECT_TRUE(Has(Field(ddeb, "Depends"), "zavrel (= 0.1.0)"));
+}
+
+// What the game component installs, for the metadata checks.
+class GameMetadata : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out;
+        ASSERT_EQ(Shell(std::string(ZAVREL_CMAKE) + " --install " + ZAVREL_BUILD_DIR + " --component game --prefix " +
+                            Quoted(prefix.path.string()),
+                        out),
+                  0)
+            << out;
+    }
+    std::string Installed(const std::string& path) const { return (prefix.path / path).string(); }
+    TempDir prefix;
+};
+
+TEST_F(GameMetadata, TheDesktopEntryAndTheAppStreamMetadataValidate) {
+    std::string out;
+    const std::string desktop = Installed("share/applications/zavrel.desktop");
+    // It prints hints (and nothing else) for an entry it accepts.
+    EXPECT_EQ(Shell("desktop-file-validate " + Quoted(desktop), out), 0) << out;
+    EXPECT_EQ(out, "");
+    const std::string metainfo = Installed("share/metainfo/org.zavrel.Zavrel.metainfo.xml");
+    EXPECT_EQ(Shell("appstreamcli validate --no-net " + Quoted(metainfo), out), 0) << out;
+
+    // Software centres join the two by the entry's name and show the
+    // release and licences the metadata names.
+    const std::string xml = prefix.Read("share/metainfo/org.zavrel.Zavrel.metainfo.xml");
+    EXPECT_TRUE(Has(xml, "<launchable type=\"desktop-id\">zavrel.desktop</launchable>"));
+    EXPECT_TRUE(Has(xml, "<release version=\"0.1.0\""));
+    EXPECT_TRUE(Has(xml, "<project_license>MIT</project_license>"));
+    EXPECT_TRUE(Has(prefix.Read("share/applications/zavrel.desktop"), "Categories=Game;ArcadeGame;\n"));
+}
+
+// The manual page keeps up with the command line: every option --help
+// shows is described, and its header names the version --version shows.
+TEST_F(GameMetadata, TheManualPageNamesEveryOption) {
+    std::string page, usage, version;
+    ASSERT_EQ(Shell("gzip -dc " + Quoted(Installed("share/man/man6/zavrel.6.gz")), page), 0) << page;
+    ASSERT_EQ(Shell(Quoted(ZAVREL_BINARY) + " --help", usage), 0) << usage;
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it) options.insert(it->str());
+    ASSERT_GE(options.size(), 8u) << usage;
+    for (const auto& name : options) {
+        // roff writes each hyphen of an option as \-.
+        const std::string roff = std::regex_replace(name, std::regex("-"), "\\-");
+        EXPECT_TRUE(Has(page, ".B " + roff) || Has(page, ".BI " + roff)) << name << " is not in the manual page";
+    }
+    ASSERT_EQ(Shell(Quoted(ZAVREL_BINARY) + " --version", version), 0) << version;
+    EXPECT_TRUE(Has(page, "\"" + version.substr(0, version.find('\n')) + "\"")) << version;
+    // man's own check of the page: no roff warning.
+    EXPECT_EQ(Shell("{ LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
+                        Quoted(Installed("share/man/man6/zavrel.6.gz")) + " >/dev/null; }",
+                    page),
+              0)
+        << page;
+    EXPECT_EQ(page, "");
+}
+
+} // namespace
