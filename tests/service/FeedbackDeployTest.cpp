@@ -114,11 +114,25 @@ TEST(FeedbackPackage, TheGameAndTheServiceArePackagedApart) {
                                 "/usr/share/doc/zavrel-feedback/changelog.gz",
                                 "/usr/share/doc/zavrel-feedback/examples/haproxy.cfg"}));
     const std::set<std::string> gameFiles = contents(game);
-    EXPECT_TRUE(gameFiles.count("/usr/bin/zavrel"));
-    EXPECT_TRUE(gameFiles.count("/usr/share/zavrel/Settings.json"));
+    EXPECT_TRUE(gameFiles.count("/usr/games/zavrel"));
+    EXPECT_TRUE(gameFiles.count("/usr/share/games/zavrel/Settings.json"));
     for (const auto& file : gameFiles)
-        EXPECT_TRUE(file.find("feedback") == std::string::npos || file.rfind("/usr/share/zavrel/", 0) == 0)
+        EXPECT_TRUE(file.find("feedback") == std::string::npos || file.rfind("/usr/share/games/zavrel/", 0) == 0)
             << "the game's package carries " << file;
+    // The service's debugging symbols are kept, apart, under its build id.
+    const std::string symbols = out.File("zavrel-feedback-dbgsym_0.1.0_amd64.ddeb");
+    ASSERT_TRUE(fs::is_regular_file(symbols)) << log;
+    EXPECT_EQ(field(symbols, "Package"), "zavrel-feedback-dbgsym\n");
+    std::string notes;
+    TempDir unpacked;
+    ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(service) + " " + Quoted(unpacked.path) + " && readelf -n " +
+                        Quoted(unpacked.File("usr/sbin/zavrel-feedback")),
+                    notes),
+              0)
+        << notes;
+    std::smatch id;
+    ASSERT_TRUE(std::regex_search(notes, id, std::regex("Build ID: ([0-9a-f]{2})([0-9a-f]+)"))) << notes;
+    EXPECT_TRUE(contents(symbols).count("/usr/lib/debug/.build-id/" + id[1].str() + "/" + id[2].str() + ".debug"));
 
     EXPECT_EQ(field(service, "Package"), "zavrel-feedback\n");
     // dpkg-shlibdeps found the libraries it links to.
@@ -141,9 +155,16 @@ TEST(FeedbackPackage, TheGameAndTheServiceArePackagedApart) {
             << script;
     }
 
-    // Debian's own checks: errors and warnings, not the informational tags.
-    ASSERT_EQ(Shell("lintian --no-tag-display-limit " + Quoted(service), log), 0) << log;
-    for (const auto& line : Lines(log)) EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
+    // Debian's own checks, on the package and its symbols: no error or
+    // warning, and the binary hardened and without the compiler's notes.
+    ASSERT_EQ(Shell("lintian --display-info --tag-display-limit 0 " + Quoted(service) + " " + Quoted(symbols), log), 0)
+        << log;
+    for (const auto& line : Lines(log)) {
+        EXPECT_TRUE(line.rfind("E: ", 0) != 0 && line.rfind("W: ", 0) != 0) << line;
+        EXPECT_TRUE(line.find("hardening-") == std::string::npos &&
+                    line.find("binary-has-unneeded-section") == std::string::npos)
+            << line;
+    }
 }
 
 // systemd-analyze checks the unit as installed, with the programs and units
@@ -195,10 +216,18 @@ TEST(FeedbackPackage, TheManualPageNamesEveryOption) {
     const std::regex option("--[a-z][a-z-]*");
     for (std::sregex_iterator it(usage.begin(), usage.end(), option), end; it != end; ++it) options.insert(it->str());
     ASSERT_GE(options.size(), 10u) << usage;
+    // The bold lines that name options: ".B \-\-db" or ".BR \-V ", " \-\-version".
+    std::set<std::string> named;
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".B ", 0) != 0 && line.rfind(".BR ", 0) != 0) continue;
+        std::istringstream words(line.substr(line.find(' ') + 1));
+        for (std::string word; words >> word;) named.insert(word);
+    }
     for (const auto& name : options) {
         // roff writes each hyphen of an option as \-.
         const std::string roff = std::regex_replace(name, std::regex("-"), "\\-");
-        EXPECT_NE(page.find(".B " + roff), std::string::npos) << name << " is not in the manual page";
+        EXPECT_TRUE(named.count(roff)) << name << " is not in the manual page";
     }
     std::string version;
     ASSERT_EQ(Shell(Quoted(ZAVREL_FEEDBACK_BINARY) + " --version", version), 0);
@@ -315,6 +344,27 @@ std::string Tail(const std::string& log) {
     std::string tail;
     for (std::size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) tail += lines[i] + "\n";
     return tail;
+}
+
+// haproxy's request lines that did not go plainly: a status other than 200
+// or termination flags other than "----" (its log's format is httplog's).
+std::string UnusualRequests(const std::string& log) {
+    const std::regex request(R"( [0-9-]+/[0-9-]+/[0-9-]+/[0-9-]+/\+?[0-9-]+ (-?[0-9]+) [0-9]+ \S+ \S+ (\S{4}) )");
+    std::string unusual;
+    int count = 0;
+    for (const auto& line : Lines(log)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, request) || (m[1] == "200" && m[2] == "----")) continue;
+        if (++count <= 60) unusual += line + "\n";
+    }
+    return std::to_string(count) + " unusual request lines in haproxy's log:\n" + unusual;
+}
+
+std::string Head(const std::string& log) {
+    auto lines = Lines(log);
+    std::string head;
+    for (std::size_t i = 0; i < lines.size() && i < 40; ++i) head += lines[i] + "\n";
+    return head;
 }
 
 int CountPosts(const std::string& log) {
@@ -457,7 +507,8 @@ TEST_F(FeedbackBehindHAProxyPostgreSQLTest, AnInstanceKilledUnderLoadFailsNoRequ
     };
     EXPECT_TRUE(WaitFor([&] { return answered >= 300; }, patience));
     EXPECT_EQ(instances[0].Kill(), 128 + SIGKILL);
-    const int postsByTheKilled = CountPosts(instances[0].Output());
+    const std::string killedLog = instances[0].Output();
+    const int postsByTheKilled = CountPosts(killedLog);
     const int atKill = answered;
     EXPECT_TRUE(WaitFor([&] { return saysHAProxy("DOWN") && answered >= atKill + 300; }, patience))
         << Tail(dir.Read("haproxy.log"));
@@ -469,7 +520,10 @@ TEST_F(FeedbackBehindHAProxyPostgreSQLTest, AnInstanceKilledUnderLoadFailsNoRequ
     for (auto& t : threads) t.join();
 
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front() << "\n"
-                                  << Tail(dir.Read("haproxy.log"));
+                                  << UnusualRequests(dir.Read("haproxy.log")) << Tail(dir.Read("haproxy.log"))
+                                  << "the killed instance's end:\n"
+                                  << Tail(killedLog) << "the restarted instance's start:\n"
+                                  << Head(instances[0].Output());
     EXPECT_GT(postsByTheKilled, 0) << "the killed instance had taken no load";
     // Requests haproxy sent again elsewhere: its log marks them "+1" in the
     // retries field (the fifth of the connection counts).
