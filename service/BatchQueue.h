@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     // Queues `job` and blocks until a writer has handled it; false, with
     // `job` untouched, once the queue is stopping.
     bool Run(Job& job) {
-        Entry entry{&job, {}};
+        Entry entry{&job, {}, {}};
         std::future<void> done = entry.done.get_future();
         {
             std::lock_guard lock(queueLock);
@@ -31,6 +32,22 @@ public:
         }
         queueReady.notify_one();
         done.wait();
+        return true;
+    }
+
+    // Queues `job`; the writer calls `then` once done with it. False, with
+    // nothing called, once stopping.
+    bool Post(Job& job, std::function<void()> then) {
+        auto* entry = new Entry{&job, {}, std::move(then)};
+        {
+            std::lock_guard lock(queueLock);
+            if (stopping) {
+                delete entry;
+                return false;
+            }
+            queue.push_back(entry);
+        }
+        queueReady.notify_one();
         return true;
     }
 
@@ -55,7 +72,15 @@ public:
             batch.reserve(taken.size());
             for (Entry* entry : taken) batch.push_back(entry->job);
             handle(batch);
-            for (Entry* entry : taken) entry->done.set_value();
+            for (Entry* entry : taken) {
+                if (entry->then) {
+                    auto then = std::move(entry->then);
+                    delete entry;
+                    then();
+                } else {
+                    entry->done.set_value();
+                }
+            }
         }
     }
 
@@ -72,6 +97,7 @@ private:
     struct Entry {
         Job* job;
         std::promise<void> done;
+        std::function<void()> then;
     };
 
     std::size_t maxBatch;

@@ -131,9 +131,12 @@ struct FeedbackServer::Request {
 
     std::string body;
     std::size_t bytes = 0;
+    // A post's checked parts, for the store.
+    std::optional<std::string> key;
+    std::string record, receivedAt;
 
-    // Set by whichever thread answers; `lock` orders a worker's answer
-    // after the event thread's suspending.
+    // Set by whichever thread answers; `lock` makes a worker's answer
+    // visible to the event thread that sends it.
     std::mutex lock;
     bool submitted = false;
     bool answered = false;
@@ -285,20 +288,19 @@ struct Dispatch {
             return MHD_YES;
         }
         if (request->queued) return MHD_YES;
-        std::unique_lock guard(request->lock);
         if (!request->submitted && !request->answered) {
             server.deadlines->Enter(DeadlineOf(connection), ConnectionDeadlines::Phase::Answering);
             server.Route(*request);
-            // Suspended: a worker is writing the answer now, and the
-            // library calls again once it is done.
+            // Suspended: another thread writes the answer, and the library
+            // calls again once it is done.
             if (request->submitted) return MHD_YES;
         }
-        if (request->answered) {
-            guard.unlock();
-            return Queue(server, *request);
+        bool answered;
+        {
+            std::lock_guard guard(request->lock);
+            answered = request->answered;
         }
-        // Suspended; called again once a worker has the answer.
-        return MHD_YES;
+        return answered ? Queue(server, *request) : MHD_YES;
     }
 
     static void OnCompleted(void* cls, MHD_Connection* connection, void** context, enum MHD_RequestTerminationCode) {
@@ -450,6 +452,13 @@ bool FeedbackServer::Run() {
     MHD_socket quiet = MHD_quiesce_daemon(daemon);
     workers->Stop();
     probes->Stop();
+    // Every post with the store or waiting for it is answered first: the
+    // library must not stop with a connection suspended.
+    {
+        std::unique_lock guard(postLock);
+        draining = true;
+        postsIdle.wait(guard, [&] { return postsInFlight == 0 && waitingPosts.empty(); });
+    }
     // Idle keep-alive connections are not waited for, answers on their way are.
     auto until = Clock::now() + finishTime;
     while (live.load() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -494,67 +503,123 @@ void FeedbackServer::Reload() {
     }
 }
 
-// Called with request.lock held, once the whole request is read.
+// Once the whole request is read, on the event thread.
 void FeedbackServer::Route(Request& request) {
     if (request.path == "/healthz") {
         request.Set(200, R"({"status":"ok"})");
         request.extraHeaders.emplace_back("Cache-Control", "no-store");
         return;
     }
+    auto stopping = [](Request& late) {
+        std::lock_guard guard(late.lock);
+        late.extraHeaders.emplace_back("Retry-After", "1");
+        late.extraHeaders.emplace_back("Connection", "close");
+        late.Set(503, ErrorBody("the service is stopping; try again"));
+    };
+    if (request.method == "POST") {
+        if (!CheckPost(request)) return;
+        // Suspended before the store may answer, which it does from its own thread.
+        MHD_suspend_connection(request.connection);
+        request.submitted = true;
+        bool start = false, refused = false;
+        {
+            std::lock_guard guard(postLock);
+            if (draining) {
+                refused = true;
+            } else if (postsInFlight < options.workers) {
+                ++postsInFlight;
+                start = true;
+            } else {
+                waitingPosts.push_back(&request);
+            }
+        }
+        if (refused) {
+            stopping(request);
+            MHD_resume_connection(request.connection);
+        } else if (start) {
+            StartPost(request);
+        }
+        return;
+    }
     WorkerPool& pool = request.path == "/readyz" ? *probes : *workers;
+    MHD_suspend_connection(request.connection);
+    request.submitted = true;
     auto job = [this, &request] {
-        if (request.path == "/readyz") HandleReady(request);
-        else if (request.method == "POST") HandlePost(request);
-        else HandleList(request);
-        // The event thread has suspended the connection once it lets go.
-        { std::lock_guard guard(request.lock); }
+        {
+            std::lock_guard guard(request.lock);
+            if (request.path == "/readyz") HandleReady(request);
+            else HandleList(request);
+        }
         MHD_resume_connection(request.connection);
     };
     if (!pool.Submit(job)) {
-        request.extraHeaders.emplace_back("Retry-After", "1");
-        request.extraHeaders.emplace_back("Connection", "close");
-        request.Set(503, ErrorBody("the service is stopping; try again"));
-        return;
+        stopping(request);
+        MHD_resume_connection(request.connection);
     }
-    MHD_suspend_connection(request.connection);
-    request.submitted = true;
 }
 
-void FeedbackServer::HandlePost(Request& request) {
+bool FeedbackServer::CheckPost(Request& request) {
     if (MediaType(request.contentType) != "application/x-www-form-urlencoded") {
         request.Set(415, ErrorBody("the body must be application/x-www-form-urlencoded"));
-        return;
+        return false;
     }
-    std::optional<std::string> key;
     if (request.keys.size() > 1) {
         request.Set(400, ErrorBody("more than one Idempotency-Key"));
-        return;
+        return false;
     }
     if (request.keys.size() == 1) {
-        key = request.keys.front();
-        if (!Visible(*key, longestKey)) {
+        request.key = request.keys.front();
+        if (!Visible(*request.key, longestKey)) {
             request.Set(400, ErrorBody("Idempotency-Key must be 1 to 255 visible ASCII characters"));
-            return;
+            return false;
         }
     }
     std::string reason;
     auto record = FeedbackRequest::FromFormBody(request.body, reason);
     if (!record) {
         request.Set(400, ErrorBody(reason));
-        return;
+        return false;
     }
-    switch (store.Add(key, record->record, NowUtc())) {
-    case FeedbackStore::AddOutcome::Stored: request.Set(200, R"({"status":"stored"})"); return;
-    case FeedbackStore::AddOutcome::AlreadyStored: request.Set(200, R"({"status":"already stored"})"); return;
-    case FeedbackStore::AddOutcome::KeyConflict:
-        request.Set(409, ErrorBody("this Idempotency-Key came with another record"));
-        return;
-    case FeedbackStore::AddOutcome::Failed:
-        log(NowUtc() + " " + request.id + " store: " + store.LastError());
-        request.extraHeaders.emplace_back("Retry-After", "5");
-        request.Set(503, ErrorBody("the record could not be stored; try again"));
-        return;
+    request.record = std::move(record->record);
+    request.receivedAt = NowUtc();
+    return true;
+}
+
+void FeedbackServer::StartPost(Request& request) {
+    store.AddThen(request.key, request.record, request.receivedAt, [this, &request](FeedbackStore::AddOutcome outcome) {
+        PostDone(request, static_cast<int>(outcome));
+    });
+}
+
+void FeedbackServer::PostDone(Request& request, int outcome) {
+    {
+        std::lock_guard guard(request.lock);
+        switch (static_cast<FeedbackStore::AddOutcome>(outcome)) {
+        case FeedbackStore::AddOutcome::Stored: request.Set(200, R"({"status":"stored"})"); break;
+        case FeedbackStore::AddOutcome::AlreadyStored: request.Set(200, R"({"status":"already stored"})"); break;
+        case FeedbackStore::AddOutcome::KeyConflict:
+            request.Set(409, ErrorBody("this Idempotency-Key came with another record"));
+            break;
+        case FeedbackStore::AddOutcome::Failed:
+            log(NowUtc() + " " + request.id + " store: " + store.LastError());
+            request.extraHeaders.emplace_back("Retry-After", "5");
+            request.Set(503, ErrorBody("the record could not be stored; try again"));
+            break;
+        }
     }
+    // Once resumed the request may end at any moment: nothing of it after this.
+    MHD_resume_connection(request.connection);
+    Request* next = nullptr;
+    {
+        std::lock_guard guard(postLock);
+        if (!waitingPosts.empty()) {
+            next = waitingPosts.front();
+            waitingPosts.pop_front();
+        } else if (--postsInFlight == 0) {
+            postsIdle.notify_all();
+        }
+    }
+    if (next) StartPost(*next);
 }
 
 void FeedbackServer::HandleList(Request& request) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,9 +68,12 @@ public:
 private:
     friend struct Dispatch;
 
-    void Answer(Request& request);
     void Route(Request& request);
-    void HandlePost(Request& request);
+    // Checks a post on the event thread; false when it is answered already.
+    bool CheckPost(Request& request);
+    void StartPost(Request& request);
+    // On the store's thread: the answer, and the next waiting post.
+    void PostDone(Request& request, int outcome);
     void HandleList(Request& request);
     void HandleReady(Request& request);
     std::shared_ptr<const BearerToken> Token() const;
@@ -94,6 +98,14 @@ private:
 
     // Requests between their head and their end, for a stop to wait on.
     std::atomic<int> live{0};
+
+    // Posts go to the store without a worker: it answers them itself. At
+    // most `workers` are with it at once; the rest wait their turn.
+    std::mutex postLock;
+    std::condition_variable postsIdle;
+    std::size_t postsInFlight = 0;
+    std::deque<Request*> waitingPosts;
+    bool draining = false;
 
     std::mutex runLock;
     std::condition_variable runChanged;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,14 @@ public:
     // `receivedAt` is UTC to the millisecond: 2026-03-02T09:00:00.123Z.
     virtual AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                            const std::string& receivedAt) = 0;
+
+    // Add without waiting: `then` gets the outcome, on a thread of the
+    // store's, once the record is durable or failed. It must not block.
+    // The store keeps its own copies of the arguments.
+    virtual void AddThen(const std::optional<std::string>& key, const std::string& record,
+                         const std::string& receivedAt, std::function<void(AddOutcome)> then) {
+        then(Add(key, record, receivedAt));
+    }
 
     // Records with an id above `after`, oldest first, at most `limit` of them.
     // Throws std::runtime_error on a read failure.

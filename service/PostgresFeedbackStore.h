@@ -40,6 +40,8 @@ public:
 
     AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                    const std::string& receivedAt) override;
+    void AddThen(const std::optional<std::string>& key, const std::string& record, const std::string& receivedAt,
+                 std::function<void(AddOutcome)> then) override;
     // On a connection of the pool: a page is one short query, so the
     // writers wait little for it, and the pool's bound holds.
     using FeedbackStore::List;

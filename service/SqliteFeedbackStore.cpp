@@ -204,6 +204,19 @@ SqliteFeedbackStore::AddOutcome SqliteFeedbackStore::Add(const std::optional<std
     return pending.outcome;
 }
 
+void SqliteFeedbackStore::AddThen(const std::optional<std::string>& key, const std::string& record,
+                                  const std::string& receivedAt, std::function<void(AddOutcome)> then) {
+    // The caller's strings may be gone by the time a writer takes the record.
+    struct Owned {
+        std::optional<std::string> key;
+        std::string record, receivedAt;
+    };
+    auto owned = std::make_shared<Owned>(Owned{key, record, receivedAt});
+    auto pending = std::make_shared<Pending>(owned->key, owned->record, owned->receivedAt);
+    auto done = std::make_shared<std::function<void(AddOutcome)>>(std::move(then));
+    if (!queue.Post(*pending, [owned, pending, done] { (*done)(pending->outcome); })) (*done)(AddOutcome::Failed);
+}
+
 void SqliteFeedbackStore::StoreBatch(std::vector<Pending*>& batch) {
     try {
         Exec(writer, "BEGIN IMMEDIATE", "cannot begin a transaction");

@@ -42,6 +42,8 @@ public:
 
     AddOutcome Add(const std::optional<std::string>& key, const std::string& record,
                    const std::string& receivedAt) override;
+    void AddThen(const std::optional<std::string>& key, const std::string& record, const std::string& receivedAt,
+                 std::function<void(AddOutcome)> then) override;
     using FeedbackStore::List;
     std::vector<Row> List(std::int64_t after, std::size_t limit) override;
     // False too when the file was removed or replaced since it was opened:
