@@ -4,10 +4,13 @@
 #include <vector>
 
 #include "game/cashout/CardsType.h"
+#include "game/core/PlayerDataRanges.h"
 #include "game/rewards/RankData.h"
 #include "game/ui/GuideState.h"
 
-// Field order is the order of the keys in PlayerData.json; keep it.
+// Field order is the order of the keys in PlayerData.json; keep it. Each
+// field names its range beside it (see PlayerDataRanges.h); a load brings
+// values out of range into it and names them in a warning.
 
 // Prize fragments and the lucky wheel's progress.
 struct ExchangeAwardsData {
@@ -17,13 +20,18 @@ struct ExchangeAwardsData {
     int processNum_Rotarytable = 0;
     std::vector<int> giftBox = std::vector<int>(4, 0); // below 1: box not opened yet
 
+    template <class F>
+    void RangedFields(F& f) {
+        using namespace PlayerDataRanges;
+        f("psNum", psNum, Count);
+        f("SwNum", SwNum, Count);
+        f("IpNum", IpNum, Count);
+        f("processNum_Rotarytable", processNum_Rotarytable, Between(0, 20));
+        f("giftBox", giftBox, Flag);
+    }
     template <class V>
     void Fields(V& v) {
-        v("psNum", psNum);
-        v("SwNum", SwNum);
-        v("IpNum", IpNum);
-        v("processNum_Rotarytable", processNum_Rotarytable);
-        v("giftBox", giftBox);
+        PlayerDataRanges::Visit(*this, v);
     }
 };
 
@@ -41,19 +49,28 @@ struct ExchangeCardData {
     int currAdNumVerifying = 0;
     std::int64_t tick = 0; // start of the current stage, local ticks
 
+    template <class F>
+    void RangedFields(F& f) {
+        using namespace PlayerDataRanges;
+        // A kind or state the game does not know matches no card it looks
+        // for, so such a card only sits there; moved to a known one it would
+        // become another card.
+        f("type", type, Any);
+        f("state", state, Any);
+        f("AwardsNum", AwardsNum, Money);
+        f("email", email, Any);
+        // A stage of more than a century is no stage.
+        f("day1", day1, Between(0, 36'500));
+        f("day2", day2, Between(0, 36'500));
+        f("adNumProcess", adNumProcess, Count);
+        f("adNumVerifying", adNumVerifying, Count);
+        f("currAdNumProcess", currAdNumProcess, Count);
+        f("currAdNumVerifying", currAdNumVerifying, Count);
+        f("tick", tick, Tick);
+    }
     template <class V>
     void Fields(V& v) {
-        v("type", type);
-        v("state", state);
-        v("AwardsNum", AwardsNum);
-        v("email", email);
-        v("day1", day1);
-        v("day2", day2);
-        v("adNumProcess", adNumProcess);
-        v("adNumVerifying", adNumVerifying);
-        v("currAdNumProcess", currAdNumProcess);
-        v("currAdNumVerifying", currAdNumVerifying);
-        v("tick", tick);
+        PlayerDataRanges::Visit(*this, v);
     }
 };
 
@@ -78,24 +95,29 @@ struct PlayerData {
     ExchangeAwardsData exchangeAwardsData;
     std::vector<ExchangeCardData> exchangeCardData;
 
+    template <class F>
+    void RangedFields(F& f) {
+        using namespace PlayerDataRanges;
+        f("level", level, Between(1, MaxCount));
+        f("exp", exp, Money);
+        f("money", money, Money);
+        f("useRain", useRain, Count);
+        f("useFeed", useFeed, Count);
+        f("processNum", processNum, Count);
+        f("LoginLastTimeTick", LoginLastTimeTick, Tick);
+        f("guideState", guideState, OneOf(GuideState::none, GuideState::complete));
+        f("dailyCheck_LastTimeTick", dailyCheck_LastTimeTick, Tick);
+        f("dailyCheck_NewUserFirstNotAD", dailyCheck_NewUserFirstNotAD, Flag);
+        f("dailyCheck_checkDays", dailyCheck_checkDays, Between(0, 7));
+        f("taskIdList", taskIdList, Count);
+        f("taskProcess", taskProcess, Count);
+        f("awardsProcess", awardsProcess, Count);
+        f("ranklist", ranklist, Nested);
+        f("exchangeAwardsData", exchangeAwardsData, Nested);
+        f("exchangeCardData", exchangeCardData, Nested);
+    }
     template <class V>
     void Fields(V& v) {
-        v("level", level);
-        v("exp", exp);
-        v("money", money);
-        v("useRain", useRain);
-        v("useFeed", useFeed);
-        v("processNum", processNum);
-        v("LoginLastTimeTick", LoginLastTimeTick);
-        v("guideState", guideState);
-        v("dailyCheck_LastTimeTick", dailyCheck_LastTimeTick);
-        v("dailyCheck_NewUserFirstNotAD", dailyCheck_NewUserFirstNotAD);
-        v("dailyCheck_checkDays", dailyCheck_checkDays);
-        v("taskIdList", taskIdList);
-        v("taskProcess", taskProcess);
-        v("awardsProcess", awardsProcess);
-        v("ranklist", ranklist);
-        v("exchangeAwardsData", exchangeAwardsData);
-        v("exchangeCardData", exchangeCardData);
+        PlayerDataRanges::Visit(*this, v);
     }
 };

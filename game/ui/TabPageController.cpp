@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <utility>
+#include <vector>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 
 namespace KestinCommon {
@@ -46,17 +50,9 @@ void TabPageController::ShowDefaultPage() {
     DropDestroyedTitles();
     auto* page = DefaultPage.Get();
     if (!page) return;
-    for (ITabTitle* title : Titles) {
-        if (title && title->TitlePage() == page) {
-            SelectTitle(title, false);
-            // Several pages may be authored as shown; only the selected one stays.
-            for (ITabTitle* other : Titles) {
-                auto* otherPage = other ? other->TitlePage() : nullptr;
-                if (otherPage && otherPage != page && otherPage->ActiveSelf()) otherPage->SetActive(false);
-            }
-            return;
-        }
-    }
+    auto first = std::find_if(Titles.begin(), Titles.end(),
+                              [page](ITabTitle* title) { return title && title->TitlePage() == page; });
+    if (first != Titles.end()) SelectTitle(*first, false);
 }
 
 void TabPageController::SelectTitle(ITabTitle* title, bool sendMessage) {
@@ -70,9 +66,23 @@ void TabPageController::SelectTitle(ITabTitle* title, bool sendMessage) {
     UpdateTabTitles(title);
     if (!newPage) return;
     if (!newPage->ActiveSelf()) newPage->SetActive(true);
-    if (sendMessage) {
-        engine::SceneObject* titleObject = title->TitleObject();
-        newPage->SendMessage(SwitchTitleMessage, titleObject ? titleObject->Name() : std::string());
+    if (sendMessage) SendSwitchTitle(newPage, title);
+}
+
+void TabPageController::SendSwitchTitle(engine::SceneObject* page, ITabTitle* title) {
+    // Taken first: a handler may add or destroy components of the page.
+    std::vector<std::pair<ISwitchTitleHandler*, engine::LifeTokenPtr>> handlers;
+    for (const auto& component : page->Components()) {
+        if (auto* handler = dynamic_cast<ISwitchTitleHandler*>(component.get()))
+            handlers.emplace_back(handler, component->Token());
+    }
+    for (auto& [handler, alive] : handlers) {
+        if (!alive->alive) continue;
+        try {
+            handler->OnSwitchTitle(title);
+        } catch (const std::exception& e) {
+            engine::Log::Exception(e);
+        }
     }
 }
 

@@ -13,11 +13,20 @@ class SceneObject;
 
 namespace KestinCommon {
 
+// What a page component implements to hear that its page was switched to,
+// and by which title.
+class ISwitchTitleHandler {
+public:
+    virtual ~ISwitchTitleHandler() = default;
+    virtual void OnSwitchTitle(ITabTitle* title) = 0;
+};
+
 // Tabbed panel: one page shown at a time, the selected title stacked on top
 // and its neighbours falling behind it step by step.
 class TabPageController : public engine::Component {
 public:
-    // Called by name, with the title object's name, on the page switched to.
+    // The operation called, with the title, on every component of the page
+    // switched to that has it (ISwitchTitleHandler).
     static inline const std::string SwitchTitleMessage = "OnSwitchTitle";
 
     int TopDepth = 0;
@@ -27,6 +36,8 @@ public:
     engine::Handle<engine::SceneObject> DefaultPage;
 
     void Init();
+    // Selects, without the message, the first title whose page is
+    // DefaultPage; without a match (or a DefaultPage) nothing changes.
     void ShowDefaultPage();
     void SelectTitle(ITabTitle* title, bool sendMessage);
 
@@ -35,6 +46,7 @@ public:
 
 private:
     void UpdateTabTitles(ITabTitle* selectedTitle);
+    static void SendSwitchTitle(engine::SceneObject* page, ITabTitle* title);
     // Forgets titles whose component has been destroyed, so nothing here
     // reaches a freed title.
     void DropDestroyedTitles();

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Text.h"
+#include "game/common/runtime/MeshText.h"
 #include "game/common/utils/DateTimeFormat.h"
 #include "game/common/utils/NumberUtils.h"
 #include "game/ui/TabPageController.h"
@@ -50,7 +51,12 @@ engine::Text* TimeCounter::Lookup(engine::Handle<engine::Text>& cache) {
 }
 
 engine::Text* TimeCounter::UIText() { return Lookup(uiText); }
-engine::Text* TimeCounter::MeshText() { return nullptr; }
+KestinCommon::MeshText* TimeCounter::MeshText() {
+    if (auto* t = meshText.Get()) return t;
+    auto* found = GetComponent<KestinCommon::MeshText>();
+    if (found) meshText = engine::Handle<KestinCommon::MeshText>(found);
+    return found;
+}
 engine::Text* TimeCounter::RichText() { return Lookup(richText); }
 
 float TimeCounter::Progress() const {
@@ -126,7 +132,9 @@ void TimeCounter::SetTxt(const std::string& txt) {
     engine::Text* target = nullptr;
     switch (textType) {
     case TextType::UIText: target = UIText(); break;
-    case TextType::MeshText: target = MeshText(); break;
+    case TextType::MeshText:
+        if (KestinCommon::MeshText* mesh = MeshText()) mesh->SetText(txt);
+        return;
     case TextType::RichText: target = RichText(); break;
     }
     if (target) target->SetText(txt);

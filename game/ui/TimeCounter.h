@@ -16,6 +16,10 @@ class ComponentRegistry;
 class Text;
 } // namespace engine
 
+namespace KestinCommon {
+class MeshText;
+} // namespace KestinCommon
+
 // How a countdown label shows its remaining time.
 enum class TimerType { SECONDS = 0, MINUTE = 1, HOUR = 2, MSECOND = 3, HMINUTE = 4, HMSECOND = 5, Auto = 6 };
 
@@ -60,8 +64,7 @@ public:
 
     // The text element of each kind on this object, null when there is none.
     engine::Text* UIText();
-    // No text-mesh element exists in this engine, so this is always null.
-    engine::Text* MeshText();
+    KestinCommon::MeshText* MeshText();
     engine::Text* RichText();
 
     int TotalSeconds() const { return totalSeconds; }
@@ -100,6 +103,7 @@ private:
 
     engine::Handle<engine::Text> uiText;
     engine::Handle<engine::Text> richText;
+    engine::Handle<KestinCommon::MeshText> meshText;
     int remain = -1;
     int totalSeconds = 0;
     std::int64_t endTime = 0;

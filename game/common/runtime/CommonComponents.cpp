@@ -7,6 +7,7 @@
 #include "game/common/runtime/EmptyVisual.h"
 #include "game/common/runtime/FrameAnimation.h"
 #include "game/common/runtime/InputTriggers.h"
+#include "game/common/runtime/MeshText.h"
 #include "game/common/runtime/ProgressiveUpdater.h"
 #include "game/common/runtime/TrailClearWhenDisabled.h"
 #include "game/common/runtime/UpdateNode.h"
@@ -36,6 +37,7 @@ void RegisterCommonComponents(engine::ComponentRegistry& registry) {
     registry.Register<DragWithConstantY>("DragWithConstantY");
     registry.Register<TrailClearWhenDisabled>("TrailClearWhenDisabled");
     registry.Register<EmptyVisual>("EmptyVisual");
+    registry.Register<MeshText>("MeshText");
 }
 
 } // namespace KestinCommon

@@ -256,6 +256,23 @@ void DebugOverlay::DrawTexture(const OverlayRect& rect, std::shared_ptr<const en
     self.Add(std::move(item), self.Current().clip);
 }
 
+void DebugOverlay::DrawLine(engine::Vec2 from, engine::Vec2 to, engine::Color color, float width) {
+    DebugOverlay& self = Pass();
+    const float half = width * 0.5f;
+    OverlayRect box{std::min(from.x, to.x) - half, std::min(from.y, to.y) - half, std::fabs(to.x - from.x) + width,
+                    std::fabs(to.y - from.y) + width};
+    OverlayRect visible = Intersect(box, self.Current().clip);
+    if (visible.width <= 0 || visible.height <= 0) return;
+    Item item;
+    item.kind = Item::Kind::Line;
+    item.rect = box;
+    item.color = color;
+    item.from = from;
+    item.to = to;
+    item.lineWidth = width;
+    self.building.push_back(std::move(item));
+}
+
 void DebugOverlay::Label(const OverlayRect& rect, const std::string& text, const OverlayStyle& style) {
     DebugOverlay& self = Pass();
     self.AddText(rect, text, style, self.Current().clip);

@@ -92,6 +92,10 @@ public:
 
     static void DrawTexture(const OverlayRect& rect, std::shared_ptr<const engine::Picture> picture,
                             engine::Color tint = engine::Color::White());
+    // A straight line `width` pixels wide between two screen points. Like a
+    // text line it is whole or not there: dropped only when wholly outside
+    // the current area.
+    static void DrawLine(engine::Vec2 from, engine::Vec2 to, engine::Color color, float width = 2);
     static void Label(const OverlayRect& rect, const std::string& text, const OverlayStyle& style);
     // The style's background (tinted by the background colour) and its text.
     static void Box(const OverlayRect& rect, const std::string& text, const OverlayStyle& style);
@@ -116,13 +120,16 @@ public:
 
     // ---- What the last pass drew, in pixels (tests and the graphic read it).
     struct Item {
-        enum class Kind { Quad, Text } kind = Kind::Quad;
-        OverlayRect rect;
+        enum class Kind { Quad, Text, Line } kind = Kind::Quad;
+        OverlayRect rect; // a line's: the box around it
         engine::Color color = engine::Color::White();
         std::shared_ptr<const engine::Picture> picture;
         std::string text;
         float fontSize = 16;
         engine::TextAlign alignment = engine::TextAlign::UpperLeft;
+        // Line only.
+        engine::Vec2 from, to;
+        float lineWidth = 0;
     };
     const std::vector<Item>& Items() const { return shown; }
     // Where the pointer is caught: the buttons and views of the last pass.

@@ -46,9 +46,8 @@ concept PointerLike = std::is_pointer_v<T> || requires(const T& p) {
 
 } // namespace debugtext
 
-// Text forms of values and collections for log lines, and timing. The
-// editor's debug drawing (DrawRect, DrawArrow) has no editor to draw in
-// here: those do nothing.
+// Text forms of values and collections for log lines, timing, and debug
+// shapes on the debug overlay.
 class DebugUtils {
 public:
     // "Managed:{0}, Native:{1}": this thread's number in the order threads
@@ -85,7 +84,14 @@ public:
         return out + "]";
     }
 
+    // Shapes in world units (the canvas's), drawn on the debug overlay in
+    // its next pass, so for each frame they are asked in; nothing while
+    // there is no overlay. Main thread only.
+    // Four lines around the upright rectangle with corners pA and pB: top
+    // (at pA's y), right, bottom, left.
     static void DrawRect(engine::Vec3 pA, engine::Vec3 pB, engine::Color lineColor);
+    // A white shaft from pos along direction and a head in `color` at its
+    // tip, its barbs arrowHeadLength long and arrowHeadAngle degrees off it.
     static void DrawArrow(engine::Vec3 pos, engine::Vec3 direction, engine::Color color, float arrowHeadLength = 0.25f,
                           float arrowHeadAngle = 20);
 

@@ -1,5 +1,7 @@
 #include "game/common/utils/OverlayGraphic.h"
 
+#include <cmath>
+
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/UISystem.h"
 #include "game/common/utils/DebugOverlay.h"
@@ -26,6 +28,19 @@ void OverlayGraphic::AddDrawItems(const engine::Affine2D&, std::vector<engine::D
     if (!(scale > 0)) return;
     const engine::Color drawn = DrawColor();
     for (const DebugOverlay::Item& item : source->Items()) {
+        if (item.kind == DebugOverlay::Item::Kind::Line) {
+            // A thin quad along the line, turned about its start.
+            engine::Vec2 from = viewport.ScreenToCanvas(item.from), to = viewport.ScreenToCanvas(item.to);
+            engine::Vec2 along = to - from;
+            float length = std::sqrt(along.x * along.x + along.y * along.y);
+            float width = item.lineWidth / scale;
+            engine::DrawItem d;
+            d.transform = engine::Affine2D::Compose(from, std::atan2(along.y, along.x) * 57.29578f, {1, 1});
+            d.rect = {{0, -width * 0.5f}, {length, width}};
+            d.color = engine::Multiply(item.color, drawn);
+            out.push_back(std::move(d));
+            continue;
+        }
         engine::Vec2 topLeft = viewport.ScreenToCanvas({item.rect.x, item.rect.y});
         engine::DrawItem d;
         d.rect = {{topLeft.x, topLeft.y - item.rect.height / scale},

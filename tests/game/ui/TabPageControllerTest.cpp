@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,11 @@ public:
     int selectedCalls = 0;
 };
 
-// A page component that answers the switch message by name.
-class SwitchListener : public engine::Component {
+// A page component that hears which title switched to its page.
+class SwitchListener : public engine::Component, public KestinCommon::ISwitchTitleHandler {
 public:
-    void Awake() override {
-        RegisterMessage(TabPageController::SwitchTitleMessage, [this](const std::string& t) { received.push_back(t); });
-    }
-    std::vector<std::string> received;
+    void OnSwitchTitle(ITabTitle* title) override { received.push_back(title); }
+    std::vector<ITabTitle*> received;
 };
 
 // Four titles under "tabs", each with its own page; the pages whose index is
@@ -97,7 +96,7 @@ TEST_F(TabPageControllerTest, CollectsTitlesAndShowsTheLastActivePage) {
     }
     EXPECT_EQ(controller->DefaultPage.Get(), pages[2]);
     EXPECT_EQ(controller->SelectedTitle, titles[2]);
-    EXPECT_EQ(Shown(), (std::vector<bool>{false, false, true, false})) << "the other shown page is hidden";
+    EXPECT_EQ(Shown(), (std::vector<bool>{false, true, true, false})) << "nothing was shown before: none is hidden";
     EXPECT_EQ(Depths(), (std::vector<int>{8, 9, 10, 9}));
     EXPECT_TRUE(listeners[2]->received.empty()) << "the first page is shown without the message";
 }
@@ -131,10 +130,10 @@ TEST_F(TabPageControllerTest, ATitleDestroyedOnItsOwnIsForgotten) {
     EXPECT_TRUE(pages[3]->ActiveSelf());
 }
 
-TEST_F(TabPageControllerTest, SwitchMessageGoesByNameToThePageOnlyWhenAsked) {
+TEST_F(TabPageControllerTest, SwitchMessageBringsTheTitleToThePageOnlyWhenAsked) {
     Build({0});
     controller->SelectTitle(titles[1], true);
-    EXPECT_EQ(listeners[1]->received, (std::vector<std::string>{"title1"}));
+    EXPECT_EQ(listeners[1]->received, (std::vector<ITabTitle*>{titles[1]}));
     controller->SelectTitle(titles[2], false);
     EXPECT_TRUE(listeners[2]->received.empty());
     EXPECT_TRUE(pages[2]->ActiveSelf());
@@ -146,6 +145,48 @@ TEST_F(TabPageControllerTest, SwitchMessageGoesByNameToThePageOnlyWhenAsked) {
     controller->SelectTitle(titles[3], true);
     EXPECT_TRUE(plain->ActiveSelf());
     EXPECT_FALSE(pages[2]->ActiveSelf());
+}
+
+TEST_F(TabPageControllerTest, ShowDefaultPageSelectsTheFirstTitleOfThatPageQuietly) {
+    struct Case {
+        const char* name;
+        int defaultPage; // -1: no default page, 4: a page no title has
+        int sharedWith;  // title that also shows page 3, -1: none
+        int selected;    // title selected afterwards
+    };
+    for (const Case& c : {Case{"another page", 3, -1, 3}, Case{"shared page: the first title", 3, 1, 1},
+                          Case{"no title has it", 4, -1, 0}, Case{"no default page", -1, -1, 0}}) {
+        SCOPED_TRACE(c.name);
+        pages.clear();
+        titles.clear();
+        listeners.clear();
+        Build({0});
+        if (c.sharedWith >= 0) titles[static_cast<std::size_t>(c.sharedWith)]->page = pages[3];
+        engine::SceneObject* foreign = world.engine->GetScene().CreateObject("foreign");
+        controller->DefaultPage = c.defaultPage < 0 ? nullptr : c.defaultPage == 4 ? foreign : pages[3];
+        controller->ShowDefaultPage();
+        EXPECT_EQ(controller->SelectedTitle, titles[static_cast<std::size_t>(c.selected)]);
+        EXPECT_EQ(pages[0]->ActiveSelf(), c.selected == 0);
+        for (auto* listener : listeners) EXPECT_TRUE(listener->received.empty());
+    }
+}
+
+// Every component of the page that has the operation hears it; one that
+// fails is logged and spoils nothing for the others.
+class FailingListener : public engine::Component, public KestinCommon::ISwitchTitleHandler {
+public:
+    void OnSwitchTitle(ITabTitle*) override { throw std::runtime_error("page refused the switch"); }
+};
+
+TEST_F(TabPageControllerTest, EveryHandlerOnThePageHearsTheTitle) {
+    Build({0});
+    pages[2]->AddComponent<FailingListener>();
+    auto* second = pages[2]->AddComponent<SwitchListener>();
+    controller->SelectTitle(titles[2], true);
+    EXPECT_EQ(listeners[2]->received, (std::vector<ITabTitle*>{titles[2]}));
+    EXPECT_EQ(second->received, (std::vector<ITabTitle*>{titles[2]}));
+    EXPECT_TRUE(world.Logged("page refused the switch", engine::LogKind::Exception));
+    EXPECT_EQ(controller->SelectedTitle, titles[2]);
 }
 
 TEST_F(TabPageControllerTest, SelectingTheSelectedTitleAgainDoesNothing) {
@@ -168,7 +209,7 @@ TEST_F(TabPageControllerTest, TitlesSharingAPageKeepItShown) {
     EXPECT_TRUE(pages[0]->ActiveSelf());
     controller->SelectTitle(titles[0], true);
     EXPECT_TRUE(pages[0]->ActiveSelf());
-    EXPECT_EQ(listeners[0]->received, (std::vector<std::string>{"title1", "title0"}));
+    EXPECT_EQ(listeners[0]->received, (std::vector<ITabTitle*>{titles[1], titles[0]}));
 }
 
 TEST_F(TabPageControllerTest, TitleWithoutPageOrNoTitleHidesTheOldPage) {

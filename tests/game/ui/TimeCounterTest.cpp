@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UIComponents.h"
+#include "game/common/runtime/MeshText.h"
 #include "game/ui/TimeCounter.h"
 #include "support/ClockGuard.h"
 #include "support/TestWorld.h"
@@ -257,6 +258,15 @@ TEST_F(TimeCounterTest, TextKindsChooseTheElementWritten) {
     bare->SetRemainSeconds(2);
     Seconds(3);
     EXPECT_FALSE(bare->Running()) << "a label without a text still counts down";
+}
+
+TEST_F(TimeCounterTest, AMeshTextKindWritesTheSceneTextOfItsObject) {
+    auto* mesh = counter->GetGameObject()->AddComponent<KestinCommon::MeshText>();
+    counter->textType = TextType::MeshText;
+    counter->SetRemainSeconds(5);
+    EXPECT_EQ(counter->MeshText(), mesh);
+    EXPECT_EQ(mesh->GetText(), "05");
+    EXPECT_EQ(Shown(), "") << "the UI text is left alone";
 }
 
 TEST_F(TimeCounterTest, BadFormatIsLoggedAndShowsTheSeconds) {

@@ -77,7 +77,7 @@ TEST_F(DebugUtilsTest, ThreadingInfoNamesEachThreadAndTimeMeasureReturnsWholeMil
     EXPECT_EQ(DebugUtils::TimeMeasure(nullptr), 0);
 }
 
-TEST_F(DebugUtilsTest, EditorDrawingHasNoEditorAndDoesNothing) {
+TEST_F(DebugUtilsTest, DrawingWithoutAnEngineOrAnEditorDoesNothing) {
     DebugUtils::DrawRect({0, 0, 0}, {1, 1, 0}, engine::Color::White());
     DebugUtils::DrawArrow({0, 0, 0}, {1, 0, 0}, engine::Color::White());
     KestinCommon::EditorDrawUtils::DrawBox({0, 0, 0}, {1, 1});
