@@ -447,9 +447,9 @@ bool FeedbackServer::Run() {
         std::unique_lock guard(runLock);
         runChanged.wait(guard, [&] { return stopRequested; });
     }
-    // No new connections; what is waiting on the store is answered, what
-    // comes on open connections meanwhile is told to try again.
-    MHD_socket quiet = MHD_quiesce_daemon(daemon);
+    // What is waiting on the store is answered; what comes meanwhile is told
+    // to try again. (The library's quiesce, which would stop new
+    // connections, races with its own epoll threads and can abort.)
     workers->Stop();
     probes->Stop();
     // Every post with the store or waiting for it is answered first: the
@@ -462,10 +462,9 @@ bool FeedbackServer::Run() {
     // Idle keep-alive connections are not waited for, answers on their way are.
     auto until = Clock::now() + finishTime;
     while (live.load() > 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // It closes the listening socket too.
     MHD_stop_daemon(daemon);
     daemon = nullptr;
-    // Once quiesced the socket is ours again; otherwise the library closed it.
-    if (quiet != MHD_INVALID_SOCKET) ::close(quiet);
     listenFd = -1;
     return true;
 }
