@@ -56,6 +56,9 @@ Engine::~Engine() {
     scene.reset();
     routines->StopAll();
     http.reset();
+    // Last of what the run made: the scene's teardown and the routines may
+    // still have used the managers.
+    context.Clear();
     current = previous;
     SetCurrent(previous);
     Time::Bind(current ? &current->time : nullptr);

@@ -10,6 +10,7 @@
 #include "engine/core/Event.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/RunContext.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneHost.h"
 
@@ -39,6 +40,9 @@ public:
 
     Scene& GetScene() override { return *scene; }
     RoutineScheduler& Routines() { return *routines; }
+    // The run's own managers and caches; the current context while this
+    // engine lives, emptied when it ends.
+    RunContext& Context() { return context; }
     MainThreadQueue& Queue() override { return *queue; }
     AssetStore& Assets() { return *assets; }
     // Made on first use; polled every frame with the main-thread queue.
@@ -79,6 +83,9 @@ public:
     void EndRun();
 
 private:
+    // First, so the run's objects are there for everything made after them.
+    RunContext context;
+    RunContext::Scope contextScope{context};
     EngineOptions options;
     TimeState time;
     // Shared with other threads through PostToMainThread, which may still

@@ -111,10 +111,17 @@ void QuillonCallbackManager::Awake() {
     }
 }
 
-void QuillonCallbackManager::OnDestroy() {
+// Also on destruction, so neither the pointer nor the log listener outlives
+// the receiver however it goes; a second call does nothing.
+QuillonCallbackManager::~QuillonCallbackManager() { StopReceiving(); }
+
+void QuillonCallbackManager::OnDestroy() { StopReceiving(); }
+
+void QuillonCallbackManager::StopReceiving() {
     forwarding->store(false, std::memory_order_release);
     if (Instance == this) Instance = nullptr;
-    engine::Log::RemoveListener(logListener);
+    if (logListener) engine::Log::RemoveListener(logListener);
+    logListener = 0;
 }
 
 void QuillonCallbackManager::ForwardLog(const engine::LogMessage& message) {

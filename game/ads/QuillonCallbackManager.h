@@ -40,6 +40,7 @@ public:
     // previous one and lets a new receiver take over.
     static void ResetRun();
 
+    ~QuillonCallbackManager() override;
     void Awake() override;
     void OnDestroy() override;
 
@@ -61,6 +62,7 @@ public:
 
 private:
     static void ForwardLog(const engine::LogMessage& message);
+    void StopReceiving();
 
     engine::Log::ListenerId logListener = 0;
     // Read by the log listener on any thread; only the live receiver forwards,

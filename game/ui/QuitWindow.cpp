@@ -15,6 +15,11 @@ QuitWindow::QuitWindow() {
     RegisterMessage("Stay", [this](const std::string&) { Hide(); });
 }
 
+// Also here, so the pointer never outlives the object however it goes.
+QuitWindow::~QuitWindow() {
+    if (Instance == this) Instance = nullptr;
+}
+
 void QuitWindow::Awake() {
     Instance = this;
     GetGameObject()->SetActive(false);

@@ -13,6 +13,7 @@ class TweenAnimation;
 class QuitWindow : public engine::Component {
 public:
     QuitWindow();
+    ~QuitWindow() override;
 
     // Plays when it comes up.
     engine::Handle<engine::TweenAnimation> tweenAnimation;

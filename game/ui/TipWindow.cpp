@@ -12,6 +12,11 @@
 
 TipWindow* TipWindow::Instance = nullptr;
 
+// Also here, so the pointer never outlives the object however it goes.
+TipWindow::~TipWindow() {
+    if (Instance == this) Instance = nullptr;
+}
+
 void TipWindow::Awake() {
     Instance = this;
     if (auto* tween = tweenAnimation.Get()) {

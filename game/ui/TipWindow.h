@@ -25,6 +25,8 @@ public:
     // Set when the tip is created, cleared only when that tip is destroyed.
     static TipWindow* Instance;
 
+    ~TipWindow() override;
+
     // Shows `msg`; with `time` > 0 the tip hides itself after that much game
     // time. `callback` runs once the tip has closed.
     void Show(const std::string& msg, float time = 0, std::function<void()> callback = {});

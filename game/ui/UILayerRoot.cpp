@@ -13,6 +13,11 @@
 UILayerRoot* UILayerRoot::Instance = nullptr;
 engine::Event<UILayerRoot&> UILayerRoot::created;
 
+// Also here, so the pointer never outlives the object however it goes.
+UILayerRoot::~UILayerRoot() {
+    if (Instance == this) Instance = nullptr;
+}
+
 void UILayerRoot::Awake() {
     if (engine::Scene* scene = GetScene()) scene->DontDestroyOnLoad(GetGameObject());
     Instance = this;

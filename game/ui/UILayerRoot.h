@@ -28,6 +28,8 @@ public:
     // window parent (GetRootObject) and the root.
     static engine::Event<UILayerRoot&> created;
 
+    ~UILayerRoot() override;
+
     engine::SceneObject* GetRootObject() const { return root.Get(); }
     // The drawing layer (or canvas) on this object, looked up once.
     engine::UILayer* GetDrawLayer();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -268,6 +269,52 @@ struct PointerLog : engine::IPointerSink {
     void OnPaste(const std::string&) override {}
 };
 
+// While it lives, the player's input and focus reach the game only as the
+// test pushes them. On a shared display (tests run side by side on one
+// virtual screen) other programs' windows come and go under the real pointer,
+// and the window system then sends this window crossing moves and focus
+// changes of its own, at any frame.
+class OnlyPushedInput {
+public:
+    OnlyPushedInput() {
+        SDL_GetEventFilter(&before, &beforeData);
+        SDL_SetEventFilter(&Filter, this);
+    }
+    ~OnlyPushedInput() { SDL_SetEventFilter(before, beforeData); }
+    OnlyPushedInput(const OnlyPushedInput&) = delete;
+    OnlyPushedInput& operator=(const OnlyPushedInput&) = delete;
+
+    // The filter runs inside SDL_PushEvent, so it knows these are the test's.
+    void Push(SDL_Event event) {
+        pushing = true;
+        SDL_PushEvent(&event);
+        pushing = false;
+    }
+
+private:
+    static int SDLCALL Filter(void* self, SDL_Event* event) {
+        if (static_cast<OnlyPushedInput*>(self)->pushing) return 1;
+        switch (event->type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT: return 0;
+        case SDL_WINDOWEVENT: {
+            const Uint8 what = event->window.event;
+            return what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ? 0 : 1;
+        }
+        default: return 1;
+        }
+    }
+
+    SDL_EventFilter before = nullptr;
+    void* beforeData = nullptr;
+    bool pushing = false;
+};
+
 // Runs only where a display is present (scripts/test.sh provides a virtual one).
 TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     zavrel::Options options;
@@ -287,6 +334,7 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
     int step = 0;
     std::uint64_t sizedAt = 0, closedAt = 0;
     std::pair<int, int> sizeAtClick, drawnAtClick;
+    std::optional<OnlyPushedInput> input;
     engine::Connection player = engine.AddPhaseHandler(engine::FramePhase::Tweens, [&] {
         std::uint64_t frame = engine.TimeData().frameCount;
         SDL_Window* window = nullptr;
@@ -299,6 +347,8 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
         SDL_GetWindowSize(window, &width, &height);
         SDL_Event e{};
         if (step == 0) {
+            // Set once the window exists, as opening it starts SDL's events.
+            input.emplace();
             // Square: the canvas sits between bars.
             SDL_SetWindowSize(window, 600, 600);
             step = 1;
@@ -324,7 +374,7 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = width / 2;
             e.button.y = height / 2;
-            SDL_PushEvent(&e);
+            input->Push(e);
             step = 3;
         } else if (step == 3) {
             // With no sink installed the UI's input router gets the pointer.
@@ -335,15 +385,15 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
             e.button.button = SDL_BUTTON_LEFT;
             e.button.x = 150;
             e.button.y = 150;
-            SDL_PushEvent(&e);
+            input->Push(e);
             step = 4;
         } else if (step == 4) {
             e.type = SDL_WINDOWEVENT;
             e.window.windowID = SDL_GetWindowID(window);
             e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-            SDL_PushEvent(&e);
+            input->Push(e);
             e.window.event = SDL_WINDOWEVENT_CLOSE;
-            SDL_PushEvent(&e);
+            input->Push(e);
             closedAt = frame;
             step = 5;
         }
@@ -353,6 +403,7 @@ TEST(WindowRun, ClicksFocusAndClosingReachTheGame) {
         testsupport::IgnoreSystemLibraryLeaks systemLibraries;
         result = zavrel::RunInWindow(engine, options, [&] { return engine.TimeData().frameCount >= 300; });
     }
+    input.reset();
     engine::SetPointerSink(nullptr);
 
     EXPECT_EQ(result, zavrel::WindowRunResult::Finished);

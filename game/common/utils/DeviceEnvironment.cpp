@@ -3,12 +3,14 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <climits>
 #include <fstream>
 
 #include "engine/net/NetworkReachability.h"
 #include "engine/platform/RendererInfo.h"
+#include "engine/runtime/RunContext.h"
 #include "game/common/utils/PropertyStr.h"
 #include "game/common/utils/StringUtils.h"
 
@@ -37,7 +39,25 @@ std::string Machine() {
 
 std::string OrNone(const std::string& text) { return text.empty() ? "none" : text; }
 
+// The rating belongs to the run: the next one rates the machine afresh.
+struct Rated {
+    std::atomic<int> score{0};
+    std::atomic<KestinCommon::PerformanceRating> rating{KestinCommon::PerformanceRating::High};
+};
+
+Rated& RunRating() { return engine::RunContext::Current().Get<Rated>(); }
+
 } // namespace
+
+int DeviceEnvironment::PerformanceScore() { return RunRating().score.load(); }
+
+KestinCommon::PerformanceRating DeviceEnvironment::PerformanceRating() { return RunRating().rating.load(); }
+
+void DeviceEnvironment::SetPerformanceScore(int score) {
+    Rated& rated = RunRating();
+    rated.score.store(score);
+    rated.rating.store(RatingOf(score));
+}
 
 int DeviceEnvironment::ScoreOf(int processorCount, int systemMemorySize) {
     // The low test comes first: many cores do not make up for little memory.

@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,10 +29,10 @@ namespace KestinCommon {
 // renderer; without a window they read "none" and 0. Any thread.
 class DeviceEnvironment {
 public:
-    // 0 until CheckPerformance runs.
-    static int PerformanceScore() { return performanceScore.load(); }
-    // High until CheckPerformance runs.
-    static KestinCommon::PerformanceRating PerformanceRating() { return performanceRating.load(); }
+    // 0 until CheckPerformance runs in this run.
+    static int PerformanceScore();
+    // High until CheckPerformance runs in this run.
+    static KestinCommon::PerformanceRating PerformanceRating();
 
     // Rates this machine by its processors and memory.
     static void CheckPerformance();
@@ -70,13 +69,7 @@ public:
 
 private:
     // The rating follows every score written.
-    static void SetPerformanceScore(int score) {
-        performanceScore.store(score);
-        performanceRating.store(RatingOf(score));
-    }
-
-    static inline std::atomic<int> performanceScore{0};
-    static inline std::atomic<KestinCommon::PerformanceRating> performanceRating{KestinCommon::PerformanceRating::High};
+    static void SetPerformanceScore(int score);
 };
 
 } // namespace KestinCommon

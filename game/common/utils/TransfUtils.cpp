@@ -4,6 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/runtime/RunContext.h"
+#include "engine/scene/SceneObject.h"
+
 namespace KestinCommon {
 
 namespace {
@@ -28,7 +31,12 @@ float SmoothAmount(float d, float standStep, float standDistance, float minStepR
     return std::max(minStepRatio, d / standDistance) * standStep;
 }
 
-std::unique_ptr<float[]> bakedZ;
+// The run's baked table; the next run bakes its own.
+struct ZTable {
+    std::unique_ptr<float[]> baked;
+};
+
+std::unique_ptr<float[]>& BakedZ() { return engine::RunContext::Current().Get<ZTable>().baked; }
 
 float FromCache(const std::unique_ptr<float[]>& cache, float degrees) {
     float reduced = degrees - std::floor(degrees / 360.0f) * 360.0f;
@@ -44,7 +52,18 @@ Matrix4x4 Matrix4x4::Identity() {
     return r;
 }
 
-void TransfUtils::LookAtDirection(engine::SceneObject*, Vec3) {}
+void TransfUtils::LookAtDirection(engine::SceneObject* node, Vec3 direction) {
+    if (!node || !std::isfinite(direction.x) || !std::isfinite(direction.y)) return;
+    if (direction.x == 0 && direction.y == 0) return;
+    // Through the parent's inverse, so a turned or mirrored parent still
+    // leaves the world right axis along the direction.
+    engine::Vec2 local{direction.x, direction.y};
+    if (engine::SceneObject* parent = node->Parent())
+        local = parent->GetTransform().WorldMatrix().Inverse().ApplyVector(local);
+    engine::Transform& t = node->GetTransform();
+    if (t.LocalScale().x < 0) local = local * -1.0f;
+    t.SetLocalRotation(std::atan2(local.y, local.x) * Rad2Deg);
+}
 
 float TransfUtils::LinearStep(float from, float to, float step) {
     return from + Sign(to - from) * std::min(std::fabs(to - from), step);
@@ -126,6 +145,7 @@ void TransfUtils::BakeQuaterX() {}
 void TransfUtils::BakeQuaterY() {}
 
 void TransfUtils::BakeQuaterZ() {
+    std::unique_ptr<float[]>& bakedZ = BakedZ();
     if (bakedZ) return;
     auto table = std::make_unique<float[]>(BakeCount);
     for (int i = 0; i < BakeCount; ++i) table[i] = static_cast<float>(i);
@@ -138,14 +158,15 @@ void TransfUtils::BakeAllQuaterion() {
     BakeQuaterZ();
 }
 
-bool TransfUtils::IsZBaked() { return bakedZ != nullptr; }
+bool TransfUtils::IsZBaked() { return BakedZ() != nullptr; }
 
 float TransfUtils::ToQuaterX(float, bool) { return 0; }
 
 float TransfUtils::ToQuaterY(float, bool) { return 0; }
 
 float TransfUtils::ToQuaterZ(float degress, bool fromCache) {
-    if (fromCache && bakedZ) return FromCache(bakedZ, degress);
+    if (!fromCache) return degress;
+    if (const std::unique_ptr<float[]>& bakedZ = BakedZ()) return FromCache(bakedZ, degress);
     return degress;
 }
 

@@ -32,8 +32,9 @@ public:
     // One entry per whole degree from 0 to 360, so a rounded 360 has one.
     static constexpr int BakeCount = 361;
 
-    // A look rotation turns about x and y and never about z, so it has no
-    // 2D meaning here: does nothing.
+    // Turns the node about z so that its right (+x) axis points along the
+    // direction in the world, as an object's angle here is the angle of its
+    // right axis; z is ignored. A zero direction leaves it as it is.
     static void LookAtDirection(engine::SceneObject* node, engine::Vec3 direction);
 
     static float LinearStep(float from, float to, float step);

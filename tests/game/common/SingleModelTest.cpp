@@ -5,9 +5,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/runtime/Engine.h"
+#include "engine/runtime/RunContext.h"
 #include "game/common/runtime/SingleModel.h"
 
 namespace {
+
+// A run of the test's own, as a new engine makes one: nothing made by an
+// earlier test (or an earlier repetition) is seen.
+struct FreshRun {
+    engine::RunContext context;
+    engine::RunContext::Scope scope{context};
+};
 
 std::atomic<int> racedConstructions{0};
 
@@ -31,6 +40,8 @@ struct Flaky : SingleModel<Flaky> {
 };
 
 TEST(SingleModel, RacingFirstReadsCreateOneInstance) {
+    FreshRun run;
+    racedConstructions = 0;
     constexpr int threadCount = 8;
     std::barrier start(threadCount);
     std::vector<Raced*> seen(threadCount);
@@ -46,6 +57,7 @@ TEST(SingleModel, RacingFirstReadsCreateOneInstance) {
 }
 
 TEST(SingleModel, EachTypeHasItsOwnInstance) {
+    FreshRun run;
     Other& o = Other::Instance();
     EXPECT_EQ(&o, &Other::Instance());
     EXPECT_EQ(o.value, 7);
@@ -53,10 +65,38 @@ TEST(SingleModel, EachTypeHasItsOwnInstance) {
 }
 
 TEST(SingleModel, ThrowingConstructorLeavesItUnsetForTheNextTry) {
+    FreshRun run;
+    flakyAttempts = 0;
     EXPECT_THROW(Flaky::Instance(), std::runtime_error);
     Flaky& second = Flaky::Instance();
     EXPECT_EQ(&second, &Flaky::Instance());
     EXPECT_EQ(flakyAttempts.load(), 2);
+}
+
+int livingCounted = 0;
+struct Counted : SingleModel<Counted> {
+    Counted() { ++livingCounted; }
+    ~Counted() { --livingCounted; }
+    int value = 7;
+};
+
+TEST(SingleModel, AnEngineRunHasItsOwnAndEndsThemWithIt) {
+    FreshRun run;
+    livingCounted = 0;
+    Counted::Instance().value = 1;
+    {
+        engine::Engine first;
+        Counted& inFirst = Counted::Instance();
+        EXPECT_EQ(inFirst.value, 7) << "a run starts with a new one";
+        inFirst.value = 2;
+        EXPECT_EQ(livingCounted, 2);
+    }
+    EXPECT_EQ(livingCounted, 1) << "the run's own ended with its engine";
+    {
+        engine::Engine second;
+        EXPECT_EQ(Counted::Instance().value, 7) << "nothing of the run before";
+    }
+    EXPECT_EQ(Counted::Instance().value, 1) << "the outer run's is untouched";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "engine/net/NetworkReachability.h"
 #include "engine/platform/RendererInfo.h"
 #include "engine/platform/sdl/WindowRenderer.h"
+#include "engine/runtime/RunContext.h"
 #include "game/common/utils/DeviceEnvironment.h"
 #include "support/SystemLibraryLeaks.h"
 
@@ -83,7 +84,9 @@ TEST(DeviceEnvironment, ScoresByProcessorsAndMemoryWithTheLowTestFirst) {
 }
 
 TEST(DeviceEnvironment, RatesThisMachineFromWhatTheSystemSays) {
-    // Nothing is rated until asked.
+    // The rating belongs to the run: in a new one nothing is rated until asked.
+    engine::RunContext run;
+    engine::RunContext::Scope scope(run);
     EXPECT_EQ(DeviceEnvironment::PerformanceScore(), 0);
     EXPECT_EQ(DeviceEnvironment::PerformanceRating(), PerformanceRating::High);
 

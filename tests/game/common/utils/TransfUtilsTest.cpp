@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/runtime/RunContext.h"
 #include "game/common/utils/TransfUtils.h"
 #include "game/common/utils/VectorUtils.h"
 
@@ -166,6 +167,9 @@ TEST(TransfUtilsTest, DirectionsAndAnglesAreInverse) {
 }
 
 TEST(TransfUtilsTest, TheZCacheRoundsToTheNearestWholeDegree) {
+    // The cache belongs to the run: this one starts unbaked.
+    engine::RunContext run;
+    engine::RunContext::Scope scope(run);
     // Before baking: exact.
     EXPECT_FLOAT_EQ(TransfUtils::ToQuaterZ(359.6f, true), 359.6f);
     TransfUtils::BakeAllQuaterion();
@@ -183,6 +187,13 @@ TEST(TransfUtilsTest, TheZCacheRoundsToTheNearestWholeDegree) {
     // No turn about x or y here.
     EXPECT_EQ(TransfUtils::ToQuaterX(45, true), 0);
     EXPECT_EQ(TransfUtils::ToQuaterY(45, false), 0);
+    {
+        engine::RunContext next;
+        engine::RunContext::Scope nextScope(next);
+        EXPECT_FALSE(TransfUtils::IsZBaked()) << "a new run bakes its own";
+        EXPECT_FLOAT_EQ(TransfUtils::ToQuaterZ(359.6f, true), 359.6f);
+    }
+    EXPECT_TRUE(TransfUtils::IsZBaked());
 }
 
 TEST(TransfUtilsTest, TheBezierArcRisesBetweenItsEnds) {
