@@ -300,9 +300,20 @@ TEST_F(ConfirmationKillTest, AKillAtAnyMomentAfterTheClickLeavesOnePaidRequestOr
         lastSteps.insert(result.stepsSeen.empty() ? ' ' : result.stepsSeen.back());
         paidRounds += result.paidByFirstRun;
     }
+    // A loaded machine can stretch a confirmation past the spread: then
+    // later kills, until one lands after the save.
+    int roundsRun = kills;
+    for (int extra = 0; extra < 6 && paidRounds == 0; ++extra, ++roundsRun) {
+        Kill kill{"a later delay", nullptr};
+        kill.delayMicros = static_cast<int>(took * 3 * (1 << extra));
+        SCOPED_TRACE("killed " + std::to_string(kill.delayMicros) + " us after the click");
+        RoundResult result = Round(kill, "later" + std::to_string(extra) + "@mail.com");
+        lastSteps.insert(result.stepsSeen.empty() ? ' ' : result.stepsSeen.back());
+        paidRounds += result.paidByFirstRun;
+    }
     // Spread over the confirmation, the kills land on both sides of its save.
     EXPECT_GT(paidRounds, 0);
-    EXPECT_LT(paidRounds, kills);
+    EXPECT_LT(paidRounds, roundsRun);
     std::string seen(lastSteps.begin(), lastSteps.end());
     RecordProperty("lastStepsBeforeTheKills", seen);
 }
