@@ -4,7 +4,10 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace feedback {
@@ -106,5 +109,22 @@ private:
     std::deque<Entry*> queue;
     bool stopping = false;
 };
+
+// A store's Add without waiting: the job is made from copies of the
+// arguments (the caller's may be gone before a writer takes it), and
+// `then` gets its outcome once the batch holding it is done, or `failed`
+// at once when the queue is stopping.
+template <typename Job, typename Outcome>
+void PostAdd(BatchQueue<Job>& queue, const std::optional<std::string>& key, const std::string& record,
+             const std::string& receivedAt, std::function<void(Outcome)> then, Outcome failed) {
+    struct Owned {
+        std::optional<std::string> key;
+        std::string record, receivedAt;
+    };
+    auto owned = std::make_shared<Owned>(Owned{key, record, receivedAt});
+    auto job = std::make_shared<Job>(owned->key, owned->record, owned->receivedAt);
+    auto done = std::make_shared<std::function<void(Outcome)>>(std::move(then));
+    if (!queue.Post(*job, [owned, job, done] { (*done)(job->outcome); })) (*done)(failed);
+}
 
 } // namespace feedback

@@ -282,15 +282,7 @@ PostgresFeedbackStore::AddOutcome PostgresFeedbackStore::Add(const std::optional
 
 void PostgresFeedbackStore::AddThen(const std::optional<std::string>& key, const std::string& record,
                                     const std::string& receivedAt, std::function<void(AddOutcome)> then) {
-    // The caller's strings may be gone by the time a writer takes the record.
-    struct Owned {
-        std::optional<std::string> key;
-        std::string record, receivedAt;
-    };
-    auto owned = std::make_shared<Owned>(Owned{key, record, receivedAt});
-    auto pending = std::make_shared<Pending>(owned->key, owned->record, owned->receivedAt);
-    auto done = std::make_shared<std::function<void(AddOutcome)>>(std::move(then));
-    if (!queue.Post(*pending, [owned, pending, done] { (*done)(pending->outcome); })) (*done)(AddOutcome::Failed);
+    PostAdd(queue, key, record, receivedAt, std::move(then), AddOutcome::Failed);
 }
 
 void PostgresFeedbackStore::StoreBatch(std::vector<Pending*>& batch) {
