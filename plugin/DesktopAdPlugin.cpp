@@ -45,6 +45,7 @@ DesktopAdPlugin::DesktopAdPlugin(Options options)
     : settings(std::move(options.settings)),
       closesByItself(options.closesByItself),
       folder(CurrentDataDir()),
+      symbols(std::make_shared<StackSymbols>()),
       writer(
           std::make_unique<EventFileWriter>(folder, settings.pluginEventFileMaxBytes >= 1024
                                                         ? static_cast<std::uint64_t>(settings.pluginEventFileMaxBytes)
@@ -86,9 +87,15 @@ void DesktopAdPlugin::DefineMethods() {
         Analytics("onEventValue", name, nullptr, &data, &value);
     });
     Define<void(S)>("reportError", [this](const S& msg) {
-        Json record = Json::object();
-        record["message"] = msg;
-        Record(ErrorsFile, std::move(record));
+        Json line = Json::object();
+        line["time"] = engine::Clock::UnixMilliseconds();
+        line["message"] = msg;
+        // The trace's frames are named on the writer thread: looking them up
+        // reads the debugging symbols, too slow for the reporting thread.
+        writer->Append(ErrorsFile, [symbols = symbols, line = std::move(line)]() mutable {
+            line["message"] = symbols->Annotate(line["message"].get<std::string>());
+            return Dump(line);
+        });
     });
 }
 

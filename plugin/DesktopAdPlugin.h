@@ -12,6 +12,7 @@
 #include "plugin/EventFileWriter.h"
 #include "plugin/IAdOverlay.h"
 #include "plugin/InviteCodeStore.h"
+#include "plugin/StackSymbols.h"
 
 namespace zavrel::plugin {
 
@@ -32,6 +33,8 @@ namespace zavrel::plugin {
 //   bottom or top centre.
 // - Analytics and error reports go, one JSON object a line, to
 //   analytics.jsonl and errors.jsonl in the data folder, on a writer thread.
+//   A report's stack trace gets, frame by frame, the function and the source
+//   line where the debugging symbols are there (StackSymbols).
 //
 // Advertisement calls belong to the main thread, as the game makes them;
 // analytics and error reports may come from any thread.
@@ -116,6 +119,7 @@ private:
     const DesktopPluginSettings settings;
     const bool closesByItself;
     const std::string folder;
+    const std::shared_ptr<StackSymbols> symbols; // the writer's, for error reports
     const std::unique_ptr<EventFileWriter> writer;
     std::unique_ptr<IAdOverlay> overlay;
     InviteCodeStore inviteCodes;

@@ -31,7 +31,16 @@ EventFileWriter::~EventFileWriter() {
 void EventFileWriter::Append(const std::string& fileName, std::string line) {
     {
         std::lock_guard lock(mutex);
-        pending.push_back({fileName, std::move(line)});
+        pending.push_back({fileName, std::move(line), {}});
+        ++queued;
+    }
+    wake.notify_one();
+}
+
+void EventFileWriter::Append(const std::string& fileName, std::function<std::string()> make) {
+    {
+        std::lock_guard lock(mutex);
+        pending.push_back({fileName, {}, std::move(make)});
         ++queued;
     }
     wake.notify_one();
@@ -88,7 +97,8 @@ void EventFileWriter::Rotate(const std::string& name, Open& open) {
 
 void EventFileWriter::WriteBatch(std::deque<Line>& batch) {
     std::map<std::string, std::FILE*> touched;
-    for (const Line& line : batch) {
+    for (Line& line : batch) {
+        if (line.make) line.text = line.make();
         Open& open = files[line.file];
         if (!open.file) open = OpenFile(line.file);
         if (open.file && open.size > 0 && open.size + line.text.size() + 1 > maxBytes) {

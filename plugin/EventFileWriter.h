@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,6 +28,8 @@ public:
 
     // `line` without its line break. Returns at once.
     void Append(const std::string& fileName, std::string line);
+    // The line as `make` gives it on the writer thread, for lines slow to make.
+    void Append(const std::string& fileName, std::function<std::string()> make);
     // Waits until everything queued so far is in its file.
     void Flush();
 
@@ -34,6 +37,7 @@ private:
     struct Line {
         std::string file;
         std::string text;
+        std::function<std::string()> make; // when set, makes `text`
     };
 
     struct Open {

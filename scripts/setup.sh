@@ -7,11 +7,13 @@
 # Does nothing when they are all present already.
 set -euo pipefail
 
-# What the game's build and the game itself need; the font is opened at run time.
+# What the game's build and the game itself need; the font is opened at run time,
+# elfutils names the frames of error reports.
 play=(
   build-essential cmake ninja-build pkg-config
   nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev libpng-dev fonts-dejavu-core
+  libdw-dev
 )
 
 # The feedback service and its package checks, the test and benchmark
