@@ -1,11 +1,10 @@
 #include "app/CommandLine.h"
 
-#include <getopt.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <string_view>
+
+#include "cli/LongOptions.h"
 
 namespace zavrel {
 namespace {
@@ -41,13 +40,7 @@ enum Code : int {
     Script,
 };
 
-struct Spec {
-    const char* name;
-    int code;
-    const char* needs; // what its value is; null for a flag
-};
-
-constexpr std::array<Spec, 10> specs{{
+constexpr std::array<cli::Spec, 10> specs{{
     {"help", Help, nullptr},
     {"version", Version, nullptr},
     {"headless", Headless, nullptr},
@@ -59,30 +52,6 @@ constexpr std::array<Spec, 10> specs{{
     {"screenshot", Screenshot, "a file name"},
     {"script", Script, "a file name"},
 }};
-
-const Spec& SpecOf(int code) {
-    for (const Spec& s : specs)
-        if (s.code == code) return s;
-    return specs[0];
-}
-
-std::string Needs(const Spec& s) { return "--" + std::string(s.name) + " needs " + s.needs; }
-
-// What getopt_long refused (`found` is its '?' or ':'), in this program's words.
-std::string Refused(int found, std::string_view element) {
-    if (found == ':') return Needs(SpecOf(optopt));
-    if (optopt != 0 && element.starts_with("--")) return "--" + std::string(SpecOf(optopt).name) + " takes no value";
-    if (optopt != 0) return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
-    std::string_view typed = element.substr(2, element.find('=') - 2);
-    std::string matches;
-    for (const Spec& s : specs) {
-        if (std::string_view(s.name).starts_with(typed))
-            matches += (matches.empty() ? "--" : ", --") + std::string(s.name);
-    }
-    if (!typed.empty() && matches.find(',') != std::string::npos)
-        return "option '--" + std::string(typed) + "' is ambiguous: " + matches;
-    return "unknown option '" + std::string(element) + "'";
-}
 
 } // namespace
 
@@ -117,26 +86,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
         return result;
     };
 
-    std::vector<std::string> words{"zavrel"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-    std::vector<option> longOptions;
-    for (const Spec& s : specs)
-        longOptions.push_back({s.name, s.needs ? required_argument : no_argument, nullptr, s.code});
-    longOptions.push_back({});
-
-    // getopt_long keeps its place in globals: 0 starts a fresh scan, and its
-    // own messages are off so that ours say what is wrong.
-    optind = 0;
-    opterr = 0;
-    for (int code = 0; (code = getopt_long(argc, argv.data(), ":hV", longOptions.data(), nullptr)) != -1;) {
-        if (code == '?' || code == ':') return fail(Refused(code, argv[optind - 1]));
-        const std::string value = optarg ? optarg : "";
-        const Spec& spec = SpecOf(code);
-        if (spec.needs && value.empty()) return fail(Needs(spec));
+    cli::LongOptions scan("zavrel", args, specs, ":hV");
+    for (cli::Found found; scan.Next(found);) {
+        if (!found.refused.empty()) return fail(found.refused);
+        const int code = found.code;
+        const std::string& value = found.value;
         switch (code) {
         // As GNU programs do, these answer at once: what follows is not read.
         case Help: o.help = true; return result;
@@ -167,11 +121,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args, const std::st
             o.fixedDt = dt;
             break;
         }
-        default: return fail("unknown option '" + std::string(argv[optind - 1]) + "'");
+        default: return fail("unknown option '" + scan.Element() + "'");
         }
     }
-    // getopt_long moves operands behind the options; `--` makes the rest operands.
-    if (optind < argc) return fail("unexpected operand '" + std::string(argv[optind]) + "': zavrel takes options only");
+    if (const auto operand = scan.FirstOperand())
+        return fail("unexpected operand '" + *operand + "': zavrel takes options only");
 
     if (!o.script.empty()) {
         // The script decides when the run ends.

@@ -2,61 +2,27 @@
 // game component, its debug symbols package, and the metadata software
 // centres and manuals read (desktop entry, AppStream, manual page).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/Shell.h"
 #include "support/TestWorld.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::DebContents;
+using testsupport::DebField;
+using testsupport::Lines;
+using testsupport::Quoted;
+using testsupport::Shell;
 using testsupport::TempDir;
 
-// Output (both streams) and exit code of a shell command.
-int Shell(const std::string& command, std::string& output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    output.clear();
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The files a package puts down, as absolute paths (folders left out).
-std::set<std::string> Contents(const std::string& deb) {
-    std::string listing;
-    EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile " + Quoted(deb) + " | tar -t", listing), 0) << listing;
-    std::set<std::string> files;
-    for (auto& line : Lines(listing))
-        if (line.back() != '/') files.insert(line.substr(line.rfind("./", 0) == 0 ? 1 : 0));
-    return files;
-}
-
-std::string Field(const std::string& deb, const std::string& name) {
-    std::string value;
-    EXPECT_EQ(Shell("dpkg-deb -f " + Quoted(deb) + " " + name, value), 0) << value;
-    return value;
-}
 
 // The build id the linker gave an ELF file, in hex; empty when none.
 std::string BuildId(const std::string& file) {
@@ -100,7 +66,7 @@ protected:
 };
 
 TEST_F(GamePackage, LaysTheGameOutAsDebianKeepsGames) {
-    const std::set<std::string> files = Contents(deb);
+    const std::set<std::string> files = DebContents(deb);
     for (const char* file :
          {"/usr/games/zavrel", "/usr/share/games/zavrel/Settings.json", "/usr/share/games/zavrel/GameConfig.json",
           "/usr/share/applications/zavrel.desktop", "/usr/share/metainfo/org.zavrel.Zavrel.metainfo.xml",
@@ -114,12 +80,12 @@ TEST_F(GamePackage, LaysTheGameOutAsDebianKeepsGames) {
             << "the service is a package of its own: " << file;
     }
 
-    EXPECT_EQ(Field(deb, "Section"), "games\n");
-    EXPECT_EQ(Field(deb, "Maintainer"), "Zavrel developers <zavrel@example.org>\n");
-    EXPECT_EQ(Field(deb, "Homepage"), "https://zavrel.example.org/\n");
+    EXPECT_EQ(DebField(deb, "Section"), "games\n");
+    EXPECT_EQ(DebField(deb, "Maintainer"), "Zavrel developers <zavrel@example.org>\n");
+    EXPECT_EQ(DebField(deb, "Homepage"), "https://zavrel.example.org/\n");
     // A summary and an extended description under it.
-    EXPECT_GE(Lines(Field(deb, "Description")).size(), 3u);
-    const std::string depends = Field(deb, "Depends");
+    EXPECT_GE(Lines(DebField(deb, "Description")).size(), 3u);
+    const std::string depends = DebField(deb, "Depends");
     for (const char* package : {"libsdl2-2.0-0", "libc6", "libcurl4", "fonts-dejavu-core"})
         EXPECT_TRUE(Has(depends, package)) << depends;
 }
@@ -159,12 +125,12 @@ TEST_F(GamePackage, TheBinaryIsHardenedAndItsSymbolsAreKeptApart) {
     const std::string id = BuildId(binary);
     ASSERT_GT(id.size(), 2u);
     const fs::path debug = Unpacked("/usr/lib/debug/.build-id/" + id.substr(0, 2) + "/" + id.substr(2) + ".debug");
-    ASSERT_TRUE(fs::is_regular_file(debug)) << Contents(ddeb).size() << " files in the dbgsym package";
+    ASSERT_TRUE(fs::is_regular_file(debug)) << DebContents(ddeb).size() << " files in the dbgsym package";
     EXPECT_EQ(BuildId(debug.string()), id);
     ASSERT_EQ(Shell("readelf -S -W " + Quoted(debug.string()), sections), 0) << sections;
     EXPECT_TRUE(Has(sections, " .debug_info ")) << "the debug file has no debugging information";
-    EXPECT_EQ(Field(ddeb, "Package"), "zavrel-dbgsym\n");
-    EXPECT_TRUE(Has(Field(ddeb, "Depends"), "zavrel (= 0.1.0)"));
+    EXPECT_EQ(DebField(ddeb, "Package"), "zavrel-dbgsym\n");
+    EXPECT_TRUE(Has(DebField(ddeb, "Depends"), "zavrel (= 0.1.0)"));
 }
 
 // What the game component installs, for the metadata checks.

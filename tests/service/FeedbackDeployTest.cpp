@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +29,8 @@
 
 #include "engine/net/HttpClient.h"
 #include "support/FeedbackService.h"
+#include "support/LoopbackPort.h"
+#include "support/Shell.h"
 #include "support/TestCertificate.h"
 #include "support/TestPostgres.h"
 #include "support/TestWorld.h"
@@ -39,31 +40,15 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::DebContents;
+using testsupport::DebField;
 using testsupport::FeedbackServiceProcess;
+using testsupport::Lines;
+using testsupport::Quoted;
+using testsupport::Shell;
 using testsupport::TempDir;
 
 constexpr const char* unitPath = "/lib/systemd/system/zavrel-feedback.service";
-
-// Output (both streams) and exit code of a shell command.
-int Shell(const std::string& command, std::string& output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    output.clear();
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 // The feedback component, installed under `root` as the package lays it out.
 void StageTheService(const fs::path& root) {
@@ -93,27 +78,13 @@ TEST(FeedbackPackage, TheGameAndTheServiceArePackagedApart) {
     ASSERT_TRUE(fs::is_regular_file(game)) << log;
     ASSERT_TRUE(fs::is_regular_file(service)) << log;
 
-    auto contents = [](const std::string& deb) {
-        std::string listing;
-        EXPECT_EQ(Shell("dpkg-deb --fsys-tarfile " + Quoted(deb) + " | tar -t", listing), 0) << listing;
-        std::set<std::string> files;
-        for (auto& line : Lines(listing))
-            if (line.back() != '/') files.insert(line.substr(line.rfind("./", 0) == 0 ? 1 : 0));
-        return files;
-    };
-    auto field = [](const std::string& deb, const std::string& name) {
-        std::string value;
-        EXPECT_EQ(Shell("dpkg-deb -f " + Quoted(deb) + " " + name, value), 0) << value;
-        return value;
-    };
-
-    const std::set<std::string> serviceFiles = contents(service);
+    const std::set<std::string> serviceFiles = DebContents(service);
     EXPECT_EQ(serviceFiles, (std::set<std::string>{
                                 "/usr/sbin/zavrel-feedback", unitPath, "/etc/zavrel-feedback/zavrel-feedback.conf",
                                 "/usr/share/man/man8/zavrel-feedback.8.gz", "/usr/share/doc/zavrel-feedback/copyright",
                                 "/usr/share/doc/zavrel-feedback/changelog.gz",
                                 "/usr/share/doc/zavrel-feedback/examples/haproxy.cfg"}));
-    const std::set<std::string> gameFiles = contents(game);
+    const std::set<std::string> gameFiles = DebContents(game);
     EXPECT_TRUE(gameFiles.count("/usr/games/zavrel"));
     EXPECT_TRUE(gameFiles.count("/usr/share/games/zavrel/Settings.json"));
     for (const auto& file : gameFiles)
@@ -122,7 +93,7 @@ TEST(FeedbackPackage, TheGameAndTheServiceArePackagedApart) {
     // The service's debugging symbols are kept, apart, under its build id.
     const std::string symbols = out.File("zavrel-feedback-dbgsym_0.1.0_amd64.ddeb");
     ASSERT_TRUE(fs::is_regular_file(symbols)) << log;
-    EXPECT_EQ(field(symbols, "Package"), "zavrel-feedback-dbgsym\n");
+    EXPECT_EQ(DebField(symbols, "Package"), "zavrel-feedback-dbgsym\n");
     std::string notes;
     TempDir unpacked;
     ASSERT_EQ(Shell("dpkg-deb -x " + Quoted(service) + " " + Quoted(unpacked.path) + " && readelf -n " +
@@ -132,17 +103,17 @@ TEST(FeedbackPackage, TheGameAndTheServiceArePackagedApart) {
         << notes;
     std::smatch id;
     ASSERT_TRUE(std::regex_search(notes, id, std::regex("Build ID: ([0-9a-f]{2})([0-9a-f]+)"))) << notes;
-    EXPECT_TRUE(contents(symbols).count("/usr/lib/debug/.build-id/" + id[1].str() + "/" + id[2].str() + ".debug"));
+    EXPECT_TRUE(DebContents(symbols).count("/usr/lib/debug/.build-id/" + id[1].str() + "/" + id[2].str() + ".debug"));
 
-    EXPECT_EQ(field(service, "Package"), "zavrel-feedback\n");
+    EXPECT_EQ(DebField(service, "Package"), "zavrel-feedback\n");
     // dpkg-shlibdeps found the libraries it links to.
-    const std::string depends = field(service, "Depends");
+    const std::string depends = DebField(service, "Depends");
     for (const char* library : {"libmicrohttpd12", "libpq5", "libsqlite3-0", "libgnutls30", "libc6"})
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     // A summary and an extended description under it.
-    EXPECT_GE(Lines(field(service, "Description")).size(), 3u);
-    EXPECT_NE(field(game, "Depends").find("libcurl4"), std::string::npos);
-    EXPECT_EQ(field(game, "Package"), "zavrel\n");
+    EXPECT_GE(Lines(DebField(service, "Description")).size(), 3u);
+    EXPECT_NE(DebField(game, "Depends").find("libcurl4"), std::string::npos);
+    EXPECT_EQ(DebField(game, "Package"), "zavrel\n");
 
     // The configuration is the operator's once installed: an upgrade keeps
     // their edits.
@@ -294,19 +265,6 @@ private:
     pid_t pid = 0;
 };
 
-// A loopback port nothing listens on, for haproxy to take.
-int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool Accepts(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -393,11 +351,8 @@ constexpr const char* operatorToken = "op-deploy-31c4-token";
 class FeedbackBehindHAProxyPostgreSQLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        try {
-            database = std::make_unique<testsupport::PostgresDatabase>(testsupport::TestPostgres());
-        } catch (const std::exception& e) {
-            FAIL() << "no PostgreSQL for the test: " << e.what();
-        }
+        database = testsupport::TestDatabase();
+        if (!database) return;
         dir.Write("token", std::string(operatorToken) + "\n");
         StageTheService(root.path);
         testsupport::WriteSelfSignedCertificate(dir.File("proxy.crt"), dir.File("proxy.key"));
@@ -418,7 +373,7 @@ protected:
     // haproxy in the foreground, as the haproxy account it would drop to
     // is only for root: it runs as whoever runs the test.
     void StartHAProxy() {
-        proxyPort = FreePort();
+        proxyPort = testsupport::FreeLoopbackPort(); // for haproxy to take
         const std::string config = (root.path / "usr/share/doc/zavrel-feedback/examples/haproxy.cfg").string();
         std::string out;
         ASSERT_EQ(Shell("haproxy -v", out), 0) << "haproxy is not installed: " << out;

@@ -3,13 +3,9 @@
 // password comes from, lost connections and the pool's bound. The real
 // program against the test PostgreSQL server; what both stores do is in
 // FeedbackServiceTest.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +19,7 @@
 
 #include "engine/net/HttpClient.h"
 #include "support/FeedbackService.h"
+#include "support/LoopbackPort.h"
 #include "support/TestPostgres.h"
 #include "support/TestWorld.h"
 
@@ -55,27 +52,11 @@ std::set<std::string> KeysOf(const nlohmann::json& list) {
     return keys;
 }
 
-// A loopback port that nothing listens on.
-int ClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 class FeedbackPostgreSQLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        try {
-            database = std::make_unique<PostgresDatabase>(testsupport::TestPostgres());
-        } catch (const std::exception& e) {
-            FAIL() << "no PostgreSQL for the test: " << e.what();
-        }
+        database = testsupport::TestDatabase();
+        if (!database) return;
         dir.Write("token", std::string(operatorToken) + "\n");
     }
 
@@ -386,7 +367,8 @@ TEST_F(FeedbackPostgreSQLTest, WhatCannotBeUsedEndsTheProgramWithoutShowingThePa
         const char* says;
     } cases[] = {
         {"nothing listening",
-         "postgresql://zavrel_service:closed-port-pw@127.0.0.1:" + std::to_string(ClosedPort()) + "/x",
+         "postgresql://zavrel_service:closed-port-pw@127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort()) +
+             "/x",
          {},
          "closed-port-pw",
          "cannot open the database"},

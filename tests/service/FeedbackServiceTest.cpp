@@ -34,20 +34,12 @@ constexpr const char* operatorToken = "op-7f3a9c1e-token";
 // The game's form body for a record.
 std::string FormBody(const nlohmann::ordered_json& record) { return engine::HttpClient::FormEncode(record.dump()); }
 
-enum class Store { SQLite, PostgreSQL };
-
-void PrintTo(Store store, std::ostream* out) { *out << (store == Store::SQLite ? "SQLite" : "PostgreSQL"); }
+using testsupport::Store;
 
 class FeedbackServiceTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override {
-        if (GetParam() == Store::PostgreSQL) {
-            try {
-                database = std::make_unique<testsupport::PostgresDatabase>(testsupport::TestPostgres());
-            } catch (const std::exception& e) {
-                FAIL() << "no PostgreSQL for the test: " << e.what();
-            }
-        }
+        if (GetParam() == Store::PostgreSQL) database = testsupport::TestDatabase();
     }
 
     // Token file with the operators' token (a trailing line break, as an

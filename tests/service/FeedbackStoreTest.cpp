@@ -84,19 +84,14 @@ constexpr const char* firstTable = "CREATE TABLE IF NOT EXISTS feedback ("
                                    " received_at TEXT NOT NULL,"
                                    " record TEXT NOT NULL)";
 
-enum class Store { SQLite, PostgreSQL };
-
-void PrintTo(Store store, std::ostream* out) { *out << (store == Store::SQLite ? "SQLite" : "PostgreSQL"); }
+using testsupport::Store;
 
 class FeedbackStoreTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override {
         if (GetParam() == Store::PostgreSQL) {
-            try {
-                database = std::make_unique<testsupport::PostgresDatabase>(testsupport::TestPostgres());
-            } catch (const std::exception& e) {
-                FAIL() << "no PostgreSQL for the test: " << e.what();
-            }
+            database = testsupport::TestDatabase();
+            if (!database) return;
         }
         if (database) store = std::make_unique<PostgresFeedbackStore>(database->Uri(), 2);
         else store = std::make_unique<SqliteFeedbackStore>(dir.File("feedback.db"));
@@ -448,13 +443,7 @@ private:
 
 class FeedbackStorePostgreSQLTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        try {
-            database = std::make_unique<testsupport::PostgresDatabase>(testsupport::TestPostgres());
-        } catch (const std::exception& e) {
-            FAIL() << "no PostgreSQL for the test: " << e.what();
-        }
-    }
+    void SetUp() override { database = testsupport::TestDatabase(); }
     std::unique_ptr<testsupport::PostgresDatabase> database;
 };
 

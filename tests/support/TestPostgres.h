@@ -1,4 +1,9 @@
 #pragma once
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "support/PostgresServer.h"
@@ -29,5 +34,22 @@ inline const PostgresServer& TestPostgres() {
     static Holder holder;
     return holder.server;
 }
+
+// A database of the test's own on that server; null when there is none, and
+// the test has then failed fatally (its body does not run).
+inline std::unique_ptr<PostgresDatabase> TestDatabase() {
+    try {
+        return std::make_unique<PostgresDatabase>(TestPostgres());
+    } catch (const std::exception& e) {
+        [&] { FAIL() << "no PostgreSQL for the test: " << e.what(); }();
+        return nullptr;
+    }
+}
+
+// The stores the service's tests run on each: a SQLite file, or a database
+// of the test server.
+enum class Store { SQLite, PostgreSQL };
+
+inline void PrintTo(Store store, std::ostream* out) { *out << (store == Store::SQLite ? "SQLite" : "PostgreSQL"); }
 
 } // namespace testsupport

@@ -1,9 +1,10 @@
 # Fails when an include points up the project's layers, or when SDL is named
 # outside the SDL platform and the app. The order is written once, here,
-# lowest first; a folder may include itself and anything listed before it.
+# lowest first; a folder may include itself and anything listed before it,
+# but the service, which stands alone on cli/.
 #   cmake -DROOT=<repository> -P LayerOrder.cmake
 set(ENGINE_ORDER core json async scene assets tween audio net bridge ui fx platform runtime)
-set(TOP_ORDER engine plugin game app)
+set(TOP_ORDER cli engine plugin game app service)
 
 set(problems "")
 function(check_file file allowed_pattern what)
@@ -39,19 +40,24 @@ foreach(folder IN LISTS ENGINE_ORDER)
   endforeach()
 endforeach()
 
-# Above it: the game and the plug-in see the engine, the app sees all.
+# Around it: the game and the plug-in see the engine, the app sees all but
+# the service, and the service sees only cli/.
 set(below "")
 foreach(top IN LISTS TOP_ORDER)
   if(top STREQUAL "engine")
     list(APPEND below engine)
     continue()
   endif()
-  if(top STREQUAL "game")
+  if(top STREQUAL "cli")
+    set(allowed "cli")
+  elseif(top STREQUAL "game")
     set(allowed "engine|game")
   elseif(top STREQUAL "plugin")
     set(allowed "engine|plugin")
+  elseif(top STREQUAL "service")
+    set(allowed "cli|service")
   else()
-    set(allowed "engine|plugin|game|app")
+    set(allowed "cli|engine|plugin|game|app")
   endif()
   file(GLOB_RECURSE files "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.cpp")
   foreach(file IN LISTS files)

@@ -65,7 +65,9 @@ struct RoundResult {
     std::string stepsSeen; // the child's report
 };
 
-class ConfirmationKillTest : public ::testing::Test {
+// The feedback service on a fresh database, and the assets of a game that
+// posts to it.
+class ServiceAndAssets : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.Write("token", operatorToken);
@@ -75,6 +77,13 @@ protected:
         assets = testsupport::AssetsWithSettings(dir.path / "assets", {{"feedbackBaseUrl", service.BaseUrl()}});
     }
 
+    testsupport::TempDir dir;
+    testsupport::FeedbackServiceProcess service;
+    std::string assets;
+};
+
+class ConfirmationKillTest : public ServiceAndAssets {
+protected:
     static ExchangeCardData& Card(testsupport::GameWorld& game) {
         for (auto& card : game.Player().exchangeCardData)
             if (card.type == CardsType::paypal && card.AwardsNum == cardAmount) return card;
@@ -227,9 +236,6 @@ protected:
         return result;
     }
 
-    testsupport::TempDir dir;
-    testsupport::FeedbackServiceProcess service;
-    std::string assets;
     int rounds = 0;
 };
 
@@ -320,16 +326,8 @@ TEST_F(ConfirmationKillTest, AKillAtAnyMomentAfterTheClickLeavesOnePaidRequestOr
 
 // The real game program, as a player runs it, killed at a set time after
 // its confirmation's first file shows in the outbox.
-class ConfirmationKillProgramTest : public ::testing::Test {
+class ConfirmationKillProgramTest : public ServiceAndAssets {
 protected:
-    void SetUp() override {
-        dir.Write("token", operatorToken);
-        ASSERT_TRUE(service.Start(
-            {"--listen", "127.0.0.1:0", "--db", dir.File("feedback.db"), "--token-file", dir.File("token")}))
-            << service.Output();
-        assets = testsupport::AssetsWithSettings(dir.path / "assets", {{"feedbackBaseUrl", service.BaseUrl()}});
-    }
-
     // Starts the game on `data` with `script`; its output goes to a log.
     pid_t Start(const fs::path& data, const std::string& script) {
         const std::string scriptFile = dir.File("run" + std::to_string(runs) + ".script");
@@ -407,9 +405,6 @@ protected:
                std::to_string(thenSeconds) + "\nquit\n";
     }
 
-    testsupport::TempDir dir;
-    testsupport::FeedbackServiceProcess service;
-    std::string assets;
     int runs = 0;
 };
 

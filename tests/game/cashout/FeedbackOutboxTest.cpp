@@ -136,12 +136,20 @@ protected:
         return n;
     }
 
-    // The $1200 player confirms the $1000 PayPal card through the window.
-    void ConfirmPaypal1000(const std::string& email) {
+    // A player with $1200, past the tutorial and checked in today.
+    void Have1200() {
         PlayerMananger::Instance().dailyCheckModule.CheckToday();
         game->Player().guideState = GuideState::complete;
         game->Player().money = 1200;
+    }
+    // The $1200 player, saved, confirms the $1000 PayPal card through the window.
+    void ConfirmPaypal1000(const std::string& email) {
+        Have1200();
         PlayerMananger::Instance().Save();
+        ConfirmPaypal1000InTheWindow(email);
+    }
+    // Cash Out, PayPal, the first card's Redeem, the address twice, Confirm.
+    void ConfirmPaypal1000InTheWindow(const std::string& email) {
         game->Root().NoticeChangeOpen(true);
         game->Frames(1);
         game->Click("UIRoot/StaticUI/MoneyWindow/cashOut");
@@ -279,24 +287,8 @@ TEST_F(FeedbackOutboxTest, AConfirmedCashOutReachesTheServiceOnceAfterARestart) 
 
     StartGame(baseUrl);
     ASSERT_TRUE(game->Boot());
-    PlayerMananger::Instance().dailyCheckModule.CheckToday();
-    game->Player().guideState = GuideState::complete;
-    game->Player().money = 1200;
-    game->Root().NoticeChangeOpen(true);
-    game->Frames(1);
-    game->Click("UIRoot/StaticUI/MoneyWindow/cashOut");
-    game->Seconds(1);
-    game->Click("CashOutWindow//chooseCardsParent/paypal");
-    game->Seconds(0.5);
-    game->Click("CashOutWindow//redeemUI/list/content/item0/stateNone/RedeemBtn");
-    game->Seconds(0.5);
-    const std::string form = "CashOutWindow//confirmUI/emailGo";
-    for (const char* field : {"/inputField_box/inputField", "/inputField_confirm_box/inputField_confirm"}) {
-        game->Click(form + field);
-        engine::UISystem::Of(*game->world.engine).Input().TextInput("returning_player@mail.com");
-        game->Frames(1);
-    }
-    game->Click(form + "/btn_ok");
+    Have1200();
+    ConfirmPaypal1000InTheWindow("returning_player@mail.com");
     game->Frames(2);
     EXPECT_EQ(game->TextOf("CashOutWindow//currMoney"), "$200");
     ExchangeCardData* card = nullptr;

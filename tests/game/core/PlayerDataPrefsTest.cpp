@@ -10,12 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <ostream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,23 +28,14 @@
 #include "game/core/PlayerDataPrefs.h"
 #include "game/core/PlayerDataRanges.h"
 #include "support/TestWorld.h"
+#include "support/TextFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 std::vector<std::string> KeysOf(const Json& object) {
     std::vector<std::string> keys;

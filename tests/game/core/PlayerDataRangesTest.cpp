@@ -6,10 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,23 +18,14 @@
 #include "engine/json/RecordJson.h"
 #include "game/core/PlayerDataPrefs.h"
 #include "game/core/PlayerDataRanges.h"
+#include "support/TextFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testsupport::ReadText;
+using testsupport::WriteText;
 
 // `patch` laid over `into`: objects key by key, lists element by element.
 void Merge(Json& into, const Json& patch) {
