@@ -343,7 +343,7 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
         {{"--workers", "0"}, 2, "--workers"},
         {{"--workers", "1025"}, 2, "--workers"},
         {{"--head-timeout", "0"}, 2, "--head-timeout"},
-        {{"--trusted-proxy", "10.0.0.0/33"}, 2, "--trusted-proxy"},
+        {{"--trusted-proxy", "198.18.0.0/33"}, 2, "--trusted-proxy"},
         {{"--trusted-proxy", "proxy.example"}, 2, "--trusted-proxy"},
         {{"--version=1"}, 2, "--version takes no value"},
         // As GNU programs read a command line.
@@ -379,12 +379,12 @@ TEST(FeedbackServiceOptions, HelpAndBadCommandLines) {
     EXPECT_EQ(FeedbackServiceProcess::RunToEnd({"--workers", "0", "--version"}).code, 2);
 
     // The last of a repeated option counts; --trusted-proxy adds up.
-    auto parsed = feedback::ServiceOptions::Parse({"--workers", "3", "--work=5", "--trusted-proxy", "10.0.0.0/8",
+    auto parsed = feedback::ServiceOptions::Parse({"--workers", "3", "--work=5", "--trusted-proxy", "198.18.0.0/15",
                                                    "--trusted-proxy=::1", "--db", "a.db", "--db=b.db"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.workers, 5u);
     EXPECT_EQ(parsed.options.dbPath, "b.db");
-    EXPECT_EQ(parsed.options.trustedProxies, (std::vector<std::string>{"10.0.0.0/8", "::1"}));
+    EXPECT_EQ(parsed.options.trustedProxies, (std::vector<std::string>{"198.18.0.0/15", "::1"}));
 }
 
 TEST_P(FeedbackServiceTest, WithACertificateItSpeaksOnlyHttps) {

@@ -341,9 +341,10 @@ TEST_F(FeedbackTransportTest, SighupRereadsTheTokenAndTheCertificateKeepingConne
 TEST(FeedbackProxyNetworks, TheClientIsTheFirstHopThatIsNotATrustedProxy) {
     feedback::ProxyNetworks trusted;
     ASSERT_TRUE(trusted.Add("127.0.0.0/8"));
-    ASSERT_TRUE(trusted.Add("10.1.0.0/16"));
+    ASSERT_TRUE(trusted.Add("198.18.0.0/16"));
     ASSERT_TRUE(trusted.Add("fd00::/8"));
-    for (const char* wrong : {"10.0.0.0/33", "::1/129", "10.0.0.0/", "10.0.0/8", "proxy.example", "", "1.2.3.4/x"})
+    for (const char* wrong :
+         {"198.18.0.0/33", "::1/129", "198.18.0.0/", "198.18.0/15", "proxy.example", "", "1.2.3.4/x"})
         EXPECT_FALSE(feedback::ProxyNetworks().Add(wrong)) << wrong;
     struct Case {
         const char* peer;
@@ -352,8 +353,8 @@ TEST(FeedbackProxyNetworks, TheClientIsTheFirstHopThatIsNotATrustedProxy) {
     } cases[] = {
         {"203.0.113.9", "198.51.100.1", "203.0.113.9"}, // not a proxy of ours: its header is not believed
         {"127.0.0.1", "198.51.100.1", "198.51.100.1"},
-        {"127.0.0.1", "198.51.100.1, 10.1.200.3", "198.51.100.1"},
-        {"127.0.0.1", "198.51.100.1, 10.2.0.1", "10.2.0.1"}, // outside 10.1/16: the walk stops there
+        {"127.0.0.1", "198.51.100.1, 198.18.200.3", "198.51.100.1"},
+        {"127.0.0.1", "198.51.100.1, 198.19.0.1", "198.19.0.1"}, // outside 198.18/16: the walk stops there
         {"127.0.0.1", "spoofed, 198.51.100.1", "198.51.100.1"},
         {"127.0.0.1", "", "127.0.0.1"},
         {"127.0.0.1", "garbage", "127.0.0.1"},
