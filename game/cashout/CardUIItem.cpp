@@ -1,10 +1,13 @@
 #include "game/cashout/CardUIItem.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Log.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -24,10 +27,19 @@ namespace {
 
 constexpr int textNotEnoughCash = 8;
 constexpr int textVideosToWatch = 6;
+constexpr int textReadyToRedeem = 10;
+constexpr int textMoreToGo = 11;
 constexpr float tipSeconds = 2.5f;
 
 void SetActive(const engine::Handle<engine::SceneObject>& node, bool value) {
     if (engine::SceneObject* go = node.Get()) go->SetActive(value);
+}
+
+// The designers' "{0}" filled with a text.
+std::string FillFirst(std::string format, const std::string& value) {
+    for (std::size_t at = format.find("{0}"); at != std::string::npos; at = format.find("{0}", at + value.size()))
+        format.replace(at, 3, value);
+    return format;
 }
 
 } // namespace
@@ -115,6 +127,7 @@ void CardUIItem::UpdateUI() {
     SetActive(stateFailed, card->state == CardsExchangeState::Failed);
     if (engine::Text* label = money.Get()) label->SetText(KestinCommon::NumberUtils::ToDollar(card->AwardsNum));
     if (engine::Image* picture = img_type.Get()) picture->SetPicture(CashOutWindow::CardPicture(card->type));
+    if (card->state == CardsExchangeState::none) ShowWhatIsMissing(*card);
 
     using KestinCommon::DateTimeUtils;
     if (card->state == CardsExchangeState::Verifying) {
@@ -126,6 +139,23 @@ void CardUIItem::UpdateUI() {
                   card->currAdNumProcess, card->adNumProcess, DateTimeUtils::GetRemainSec(card->tick, card->day1),
                   &CardUIItem::ProcessingComplete);
     }
+}
+
+void CardUIItem::ShowWhatIsMissing(const ExchangeCardData& card) {
+    engine::SceneObject* open = stateNone.Get();
+    engine::SceneObject* node = open ? open->Find("info") : nullptr;
+    auto* info = node ? node->GetComponent<engine::Text>() : nullptr;
+    if (!info) return;
+    using KestinCommon::NumberUtils;
+    const double cash = PlayerMananger::Instance().playerData().money;
+    if (NumberUtils::CanAfford(cash, card.AwardsNum)) {
+        info->SetText(ConfigExtension::ToMsg(textReadyToRedeem));
+        return;
+    }
+    // In whole cents, as the price check counts, so no "$81.99999" shows.
+    const std::int64_t missing = NumberUtils::ToCents(card.AwardsNum) - NumberUtils::ToCents(cash);
+    info->SetText(
+        FillFirst(ConfigExtension::ToMsg(textMoreToGo), NumberUtils::ToDollar(static_cast<double>(missing) / 100.0)));
 }
 
 void CardUIItem::ShowStage(engine::Text* adnum, engine::Text* jindu, engine::Image* fill, TimeCounter* counter,

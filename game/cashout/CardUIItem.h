@@ -61,6 +61,9 @@ private:
     // Applies the exchange rule; saves and tells the money displays when the
     // record moved. True when it did.
     bool Advance();
+    // The open card's line under its redeem control: ready, or the cash
+    // still missing.
+    void ShowWhatIsMissing(const ExchangeCardData& card);
     void ShowStage(engine::Text* adnum, engine::Text* jindu, engine::Image* fill, TimeCounter* counter, int done,
                    int needed, int remain, void (CardUIItem::*end)());
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/assets/FieldBinder.h"
 #include "engine/core/Clock.h"
@@ -37,8 +38,14 @@ constexpr float tipSeconds = 2.5f;
 // The word characters are spelled out: what \w means under Unicode differs
 // between library versions (marks and connector punctuation came late, other
 // numbers are in), and these four are the ones an address may use.
-constexpr const char* emailPattern =
-    "^[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}-]+@[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}-]+\\.(com|net|org|edu|mil|tv|biz|info)$";
+constexpr std::string_view emailRun = "[\\p{L}\\p{Mn}\\p{Nd}\\p{Pc}-]+";
+
+// Runs joined by single dots on both sides (first.last, mail.example), and
+// by a '+' before the '@' too (player+tag); never a separator at either end.
+std::string EmailPatternText() {
+    const std::string run(emailRun);
+    return "^" + run + "(?:[.+]" + run + ")*@" + run + "(?:\\." + run + ")*\\.(com|net|org|edu|mil|tv|biz|info)$";
+}
 
 struct FreeCode {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -50,8 +57,9 @@ const pcre2_code* EmailPattern() {
         PCRE2_SIZE offset = 0;
         // DOLLAR_ENDONLY: the whole text, not a text with a line break after it.
         std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
-        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(emailPattern), PCRE2_ZERO_TERMINATED, options,
-                                         &error, &offset, nullptr);
+        const std::string pattern = EmailPatternText();
+        pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.c_str()), pattern.size(), options, &error,
+                                         &offset, nullptr);
         if (!code) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(error, message, sizeof message);

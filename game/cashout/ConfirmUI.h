@@ -40,9 +40,10 @@ public:
     // it at this moment: a second confirmation of the same record, or a
     // balance that fell since the card was chosen, changes nothing.
     void ClickEmailOK();
-    // One word run, '@', one word run, '.', and one of eight endings; word
-    // characters are letters, nonspacing marks, decimal digits and connector
-    // punctuation of any script, plus '-'. Case-sensitive, the whole text.
+    // Word runs joined by single '.' or '+', '@', word runs joined by single
+    // '.', then '.' and one of eight endings; word characters are letters,
+    // nonspacing marks, decimal digits and connector punctuation of any
+    // script, plus '-'. Case-sensitive, the whole text.
     static bool IsEmail(const std::string& inputData);
     // 0 empties the address, any other index its repetition.
     void ClearTxt(int index);

@@ -149,7 +149,7 @@ TEST_P(ConfirmRefusal, ShowsWhyAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Form, ConfirmRefusal,
-                         ::testing::Values(Refusal{"NotAnAddress", "ann.lee@mail.com", "ann.lee@mail.com", 1200, 4},
+                         ::testing::Values(Refusal{"NotAnAddress", "ann.@mail.com", "ann.@mail.com", 1200, 4},
                                            Refusal{"Empty", "", "", 1200, 4},
                                            Refusal{"DifferentCase", "ann@mail.com", "Ann@mail.com", 1200, 5},
                                            Refusal{"Different", "ann@mail.com", "ann@mail.net", 1200, 5},
@@ -174,11 +174,12 @@ TEST_F(ConfirmTest, EachClearButtonEmptiesItsOwnField) {
     EXPECT_EQ(game.Get<engine::InputField>(repeated)->GetText(), "ann@mail.com");
 }
 
-TEST(ConfirmUIIsEmail, TakesOneWordRunEachSideAndAListedEnding) {
+TEST(ConfirmUIIsEmail, TakesDottedWordRunsEachSideAndAListedEnding) {
     const struct {
         const char* text;
         bool ok;
     } cases[] = {
+        // One run each side, as always taken.
         {"ann@mail.com", true},
         {"ann_lee-1@my-mail_2.info", true},
         {"a@b.net", true},
@@ -193,27 +194,82 @@ TEST(ConfirmUIIsEmail, TakesOneWordRunEachSideAndAListedEnding) {
         {"e\u0301@x.com", true}, // a combining accent
         {"٣٤@x.edu", true},      // Arabic-Indic digits
         {"a\u203fb@x.tv", true}, // connector punctuation
-        {"ann.lee@mail.com", false},
-        {"ann@mail.co.com", false},
+        {"-@-.com", true},
+        // Ordinary addresses: dots in either part, a tag before the '@'.
+        {"first.last@gmail.com", true},
+        {"player@mail.example.com", true},
+        {"player+tag@example.com", true},
+        {"a.b.c@x.y.z.org", true},
+        {"first.last+news.2@mail.co.com", true},
+        {"a+b+c@x.com", true},
+        {"ann-lee.x_1@sub-1.my_mail.info", true},
+        {"пётр.иванов@почта.пример.com", true},
+        {"a@com.com", true},
+        // Dots and tags at the ends or doubled.
+        {".ann@mail.com", false},
+        {"ann.@mail.com", false},
+        {"ann..lee@mail.com", false},
+        {"ann@.mail.com", false},
+        {"ann@mail..com", false},
+        {"ann@mail.com.", false},
+        {"ann@mail.example..com", false},
+        {"+ann@mail.com", false},
+        {"ann+@mail.com", false},
+        {"ann++x@mail.com", false},
+        {"ann.+x@mail.com", false},
+        {"ann+.x@mail.com", false},
+        {"ann@mail+x.com", false}, // no tag in the domain
+        {"ann@x+mail.example.com", false},
+        // The endings.
         {"ann@mail.COM", false},
+        {"ann@mail.Com", false},
         {"ann@mail", false},
+        {"ann@com", false},
         {"ann@mail.io", false},
         {"ann@mail.comx", false},
-        {"ann@mail.com\n", false},
-        {"ann@mail.com ", false},
-        {"an n@mail.com", false},
-        {"ann+x@mail.com", false},
+        {"ann@mail.com.io", false},
+        {"ann@mail.co", false},
+        // Empty parts, spaces, two '@'.
         {"@mail.com", false},
         {"ann@.com", false},
+        {"ann@", false},
+        {"@", false},
         {"", false},
-        {"²@x.com", false},     // another kind of number
-        {"कि@x.com", false},    // a spacing mark
+        {"ann@mail.com\n", false},
+        {"ann@mail.com ", false},
+        {" ann@mail.com", false},
+        {"an n@mail.com", false},
+        {"ann@ma il.com", false},
+        {"ann.\tlee@mail.com", false},
+        {"ann@lee@mail.com", false},
+        {"ann@@mail.com", false},
+        {"ann.x@lee.y@mail.com", false},
+        // Characters outside the four kinds.
+        {"²@x.com", false},  // another kind of number
+        {"कि@x.com", false}, // a spacing mark
+        {"a!b@x.com", false},
         {"a\xff@x.com", false}, // not UTF-8
+        {"a.b\xc3@x.com", false},
+        {"a@x.\xe2\x82"
+         "com",
+         false}, // a cut-off character
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ConfirmUI::IsEmail(c.text), c.ok);
     }
+}
+
+// The form takes what the check takes: a dotted, tagged address starts the
+// exchange like any other.
+TEST_F(ConfirmTest, ADottedTaggedAddressIsConfirmed) {
+    Fill("first.last+tag@mail.example.com", "first.last+tag@mail.example.com");
+    Confirm();
+    ExchangeCardData& card = Paypal1000();
+    EXPECT_EQ(card.state, CardsExchangeState::Processing);
+    EXPECT_EQ(card.email, "first.last+tag@mail.example.com");
+    EXPECT_DOUBLE_EQ(game.Player().money, 200);
+    EXPECT_TRUE(Shows(success));
 }
 
 // The e-mail fields must not keep a player from typing an address the check
@@ -224,9 +280,10 @@ TEST(ConfirmUIIsEmail, EveryCharacterItTakesCanBeTypedIntoAnEmailField) {
     int taken = 0;
     for (char32_t c = 0x21; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
+        // Between two letters, where a separator may stand too.
         std::string word = "a";
         engine::utf8::Append(word, c);
-        std::string text = word + "@b.com";
+        std::string text = word + "a@b.com";
         if (!ConfirmUI::IsEmail(text)) continue;
         ++taken;
         field.SetText(text);

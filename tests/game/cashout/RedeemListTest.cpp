@@ -217,10 +217,82 @@ TEST_F(RedeemListTest, ItemsBeyondAShortCatalogueAreHidden) {
     }
 }
 
+struct MissingCase {
+    const char* name;
+    double cash;
+    const char* info[5]; // under each open card, $1000 to $3000
+};
+
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
+class RedeemMissing : public CashOutWorld, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(RedeemMissing, EachOpenCardSaysWhatIsStillMissing) {
+    const MissingCase& c = GetParam();
+    game.Player().money = c.cash;
+    ASSERT_TRUE(Open());
+    Choose("paypal");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(ShownView(game, Item(i)), "stateNone");
+        EXPECT_EQ(game.TextOf(Item(i) + "/stateNone/info"), c.info[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cash, RedeemMissing,
+    ::testing::Values(
+        MissingCase{
+            "Nothing",
+            0,
+            {"$1000 more to go", "$1500 more to go", "$2000 more to go", "$2500 more to go", "$3000 more to go"}},
+        MissingCase{
+            "EighteenDollars",
+            18,
+            {"$982 more to go", "$1482 more to go", "$1982 more to go", "$2482 more to go", "$2982 more to go"}},
+        MissingCase{"WithCents",
+                    981.63,
+                    {"$18.37 more to go", "$518.37 more to go", "$1018.37 more to go", "$1518.37 more to go",
+                     "$2018.37 more to go"}},
+        MissingCase{"ExactlyTheSecond",
+                    1500,
+                    {"Ready to redeem", "Ready to redeem", "$500 more to go", "$1000 more to go", "$1500 more to go"}},
+        MissingCase{"AllWithinReach",
+                    3000.5,
+                    {"Ready to redeem", "Ready to redeem", "Ready to redeem", "Ready to redeem", "Ready to redeem"}}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(RedeemListTest, TheMissingCashFollowsTheBalanceWhenTheListIsShownAgain) {
+    game.Player().money = 18;
+    ASSERT_TRUE(Open());
+    Choose("visa");
+    EXPECT_EQ(game.TextOf(Item(0) + "/stateNone/info"), "$982 more to go");
+
+    game.Root().AddMoney(982);
+    game.Click("CashOutWindow//redeemUI/btn_back");
+    Choose("visa");
+    EXPECT_EQ(game.TextOf(Item(0) + "/stateNone/info"), "Ready to redeem");
+    EXPECT_EQ(game.TextOf(Item(1) + "/stateNone/info"), "$500 more to go");
+
+    // Another kind shown in the same items, after cash is spent.
+    game.Root().AddMoney(-0.01);
+    game.Click("CashOutWindow//redeemUI/btn_back");
+    Choose("amazon");
+    EXPECT_EQ(game.TextOf(Item(0) + "/stateNone/info"), "$0.01 more to go");
+    EXPECT_EQ(game.TextOf(Item(1) + "/stateNone/info"), "$500.01 more to go");
+
+    // The press still only compares: the tip, and nothing opens.
+    Redeem(0);
+    EXPECT_TRUE(TipShows(8));
+    EXPECT_FALSE(Shows("CashOutWindow//confirmUI"));
+    EXPECT_EQ(ShownView(game, Item(0)), "stateNone");
+}
+
 struct CashCase {
     const char* name;
     double cash;
     bool opens;
+    const char* info; // under the $1500 card
 };
 
 // Cash built from many small awards, a few billionths under 1500, that the
@@ -240,6 +312,7 @@ TEST_P(RedeemCash, ComparesTheCashInCentsAsShown) {
     ASSERT_TRUE(Open());
     Choose("steam");
     ASSERT_EQ(game.TextOf(Item(1) + "/money"), "$1500");
+    EXPECT_EQ(game.TextOf(Item(1) + "/stateNone/info"), GetParam().info) << "the line agrees with the press";
     Redeem(1);
     EXPECT_EQ(Shows("CashOutWindow//confirmUI"), GetParam().opens);
     EXPECT_EQ(TipShows(8), !GetParam().opens);
@@ -251,9 +324,10 @@ TEST_P(RedeemCash, ComparesTheCashInCentsAsShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cash, RedeemCash,
-                         ::testing::Values(CashCase{"OneCentShort", 1499.99, false},
-                                           CashCase{"SmallAwardsReading1500", SmallAwardsTo1500(), true},
-                                           CashCase{"Exactly", 1500, true}),
+                         ::testing::Values(CashCase{"OneCentShort", 1499.99, false, "$0.01 more to go"},
+                                           CashCase{"SmallAwardsReading1500", SmallAwardsTo1500(), true,
+                                                    "Ready to redeem"},
+                                           CashCase{"Exactly", 1500, true, "Ready to redeem"}),
                          [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(RedeemCashPrecondition, SmallAwardsFallShortOf1500YetRead1500) {

@@ -142,6 +142,8 @@ TEST_F(ShippedConfig, EveryTextTheGameShowsExistsWithItsArguments) {
         {7, {"{0}"}},        // gift card amount requested
         {8, {}},             // not enough cash
         {9, {}},             // link copied
+        {10, {}},            // gift card within reach
+        {11, {"{0}"}},       // cash still missing for a gift card
     };
     for (const Case& c : cases) {
         std::string msg = ConfigExtension::ToMsg(c.id);
