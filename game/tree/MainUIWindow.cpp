@@ -19,6 +19,7 @@
 #include "game/tree/MoneyWindow.h"
 #include "game/tree/ScenceUI.h"
 #include "game/tree/TreeMananger.h"
+#include "game/tree/WindowOpenButton.h"
 #include "game/tree/Zavrel.h"
 #include "game/ui/TipWindow.h"
 #include "game/ui/UIManager.h"
@@ -28,15 +29,6 @@ namespace {
 const GameConfig& Config() {
     const GameConfig* config = TreeMananger::Instance().gameConfig;
     return config ? *config : ConfigManager::gameConfig();
-}
-
-// The reward windows are opened by name: they are built elsewhere.
-engine::Task<void> OpenByName(std::string name, bool hideOld) {
-    co_await UIManager::Instance().OpenWindowReturnWin(std::move(name), false, hideOld);
-}
-
-void OpenWindowNamed(const std::string& name, bool hideOld) {
-    if (engine::Engine* engine = engine::Engine::Current()) engine->StartRoutine(OpenByName(name, hideOld));
 }
 
 void ShowTip(const std::string& msg) {
@@ -165,22 +157,22 @@ engine::Task<void> MainUIWindow::AutoClickProcess() {
 
 void MainUIWindow::OpenCheckDaliy() {
     gmCount = 0;
-    OpenWindowNamed("DailyCheckWindow", false);
+    WindowOpenButton::OpenNamed("DailyCheckWindow", false);
 }
 
 void MainUIWindow::OpenTask() {
     gmCount = 0;
-    OpenWindowNamed("TaskWindow", false);
+    WindowOpenButton::OpenNamed("TaskWindow", false);
 }
 
 void MainUIWindow::OpenRank() {
     gmCount = 0;
-    OpenWindowNamed("RankWindow", false);
+    WindowOpenButton::OpenNamed("RankWindow", false);
 }
 
-void MainUIWindow::OpenLuckDarw() { OpenWindowNamed("LuckDarwWindow", true); }
+void MainUIWindow::OpenLuckDarw() { WindowOpenButton::OpenNamed("LuckDarwWindow", true); }
 
-void MainUIWindow::OpenLuckSpin() { OpenWindowNamed("LuckyRotaryTableWindow", true); }
+void MainUIWindow::OpenLuckSpin() { WindowOpenButton::OpenNamed("LuckyRotaryTableWindow", true); }
 
 void MainUIWindow::GMClick() {
     // The debug window mints cash: a build without it opens nothing.
@@ -198,5 +190,6 @@ void MainUIWindow::IsOpenAction(bool b) {
 }
 
 void MainUIWindow::CheckDaily() {
-    if (!PlayerMananger::Instance().dailyCheckModule.IsCheckedToday()) OpenWindowNamed("DailyCheckWindow", false);
+    if (!PlayerMananger::Instance().dailyCheckModule.IsCheckedToday())
+        WindowOpenButton::OpenNamed("DailyCheckWindow", false);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-engine::Task<void> OpenNamed(std::string name) {
-    co_await UIManager::Instance().OpenWindowReturnWin(std::move(name), false, false);
+engine::Task<void> OpenByName(std::string name, bool hideOld) {
+    co_await UIManager::Instance().OpenWindowReturnWin(std::move(name), false, hideOld);
 }
 
 } // namespace
@@ -30,5 +30,9 @@ void WindowOpenButton::Open() {
         engine::Log::Error("WindowOpenButton on \"" + GetGameObject()->Name() + "\": no window name");
         return;
     }
-    if (engine::Engine* engine = engine::Engine::Current()) engine->StartRoutine(OpenNamed(windowName));
+    OpenNamed(windowName, false);
+}
+
+void WindowOpenButton::OpenNamed(const std::string& name, bool hideOld) {
+    if (engine::Engine* engine = engine::Engine::Current()) engine->StartRoutine(OpenByName(name, hideOld));
 }

@@ -245,6 +245,32 @@ TEST_F(MainUIWindowTest, RewardButtonsOpenTheirWindows) {
     }
 }
 
+// Every button opens through one call that carries the hide flag: only the
+// draw and the wheel take the main screen's place.
+TEST_F(MainUIWindowTest, OnlyTheDrawAndTheWheelHideTheMainScreen) {
+    OpenSwitchOnQuietly();
+    struct Case {
+        const char* button;
+        const char* window;
+        bool hides;
+    };
+    for (Case c : {Case{"btn_daily", "DailyCheckWindow", false}, Case{"btn_task", "TaskWindow", false},
+                   Case{"btn_rank", "RankWindow", false}, Case{"btn_luckdraw", "LuckDarwWindow", true},
+                   Case{"btn_luckspin", "LuckyRotaryTableWindow", true},
+                   Case{"btn_bonus", "ProcessAdNoticeWindow", false}, Case{"btn_menu", "MenuWindow", false}}) {
+        SCOPED_TRACE(c.button);
+        game.Click(std::string("MainUIWindow//") + c.button);
+        game.Frames(3);
+        WindowBase* win = UIManager::Instance().FindWindow(c.window);
+        ASSERT_TRUE(win);
+        EXPECT_EQ(main->GetGameObject()->ActiveSelf(), !c.hides);
+        EXPECT_EQ(main->winStatus, c.hides ? WindowStatus::Hide : WindowStatus::Active);
+        win->FinishWindow();
+        game.Frames(2);
+        EXPECT_TRUE(main->GetGameObject()->ActiveSelf()) << "back when the window closes";
+    }
+}
+
 TEST(MainUIWindowInviteCodeTest, ShowsTheCodeKnownWhenTheScreenStarts) {
     for (std::string code : {"", "K7Q2"}) {
         SCOPED_TRACE(code);
