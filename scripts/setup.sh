@@ -22,7 +22,7 @@ play=(
 # the linters and the fuzzers.
 dev=(
   libcpp-httplib-dev libmicrohttpd-dev libgnutls28-dev libsqlite3-dev libpq-dev postgresql haproxy lintian systemd
-  file appstream desktop-file-utils
+  file appstream desktop-file-utils man-db
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
