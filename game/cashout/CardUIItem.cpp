@@ -163,7 +163,7 @@ void CardUIItem::ShowStage(engine::Text* adnum, engine::Text* jindu, engine::Ima
     if (adnum) {
         std::string format = ConfigExtension::ToMsg(textVideosToWatch);
         try {
-            adnum->SetText(TimeCounter::FormatComposite(format, {needed}));
+            adnum->SetText(KestinCommon::NumberUtils::FormatComposite(format, {needed}));
         } catch (const std::invalid_argument& e) {
             engine::Log::Warning(std::string("CardUIItem: text 6: ") + e.what());
             adnum->SetText(format);

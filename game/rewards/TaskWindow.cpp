@@ -44,7 +44,7 @@ std::string ProgressText(int progress, int target) {
     const std::string format = ConfigExtension::ToMsg(progressTextId);
     if (format.empty()) return {};
     try {
-        return TimeCounter::FormatComposite(format, {progress, target});
+        return KestinCommon::NumberUtils::FormatComposite(format, {progress, target});
     } catch (const std::exception& e) {
         engine::Log::Error("TaskWindow: text " + std::to_string(progressTextId) +
                            " is not a usable format: " + e.what());

@@ -34,10 +34,6 @@ int ClampToInt(std::int64_t value) {
 
 } // namespace
 
-std::string TimeCounter::FormatComposite(std::string_view fmt, std::initializer_list<std::int64_t> args) {
-    return NumberUtils::FormatComposite(fmt, args);
-}
-
 std::int64_t TimeCounter::NowMilliseconds() {
     // UTC, not local time: a countdown must not jump when daylight saving starts or ends.
     return engine::Clock::UnixMilliseconds();

@@ -82,9 +82,6 @@ public:
     void StopWithRemian(int number);
     void StopWithString(const std::string& str);
 
-    // Formats `format` (.NET composite rules: "{0}", "{1:D2}", "{0,5}", "{{")
-    // with integer arguments. FormatError (std::invalid_argument) on a bad format.
-    static std::string FormatComposite(std::string_view format, std::initializer_list<std::int64_t> args);
     // The text shown for `tick` remaining seconds.
     std::string FormatString(int tick) const;
 
