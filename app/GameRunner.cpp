@@ -21,8 +21,8 @@
 #include "engine/runtime/Engine.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMeasure.h"
+#include "game/GameRoot.h"
 #include "game/core/FirstScene.h"
-#include "game/core/GameComponents.h"
 #include "plugin/DesktopAdPlugin.h"
 
 namespace zavrel {

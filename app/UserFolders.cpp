@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "app/CommandLine.h"
-#include "game/core/PrivateFiles.h"
+#include "game/common/utils/PrivateFiles.h"
 #include "game/core/SettingsManager.h"
 
 namespace zavrel {

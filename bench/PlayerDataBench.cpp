@@ -13,7 +13,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
-#include "game/core/PlayerDataPrefs.h"
+#include "game/core/record/PlayerDataPrefs.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
 #include "game/tree/TreeMananger.h"
-#include "game/tree/Zavrel.h"
+#include "game/tree/screen/Zavrel.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/json/RecordJson.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/core/GameConfig.h"
+#include "game/core/config/GameConfig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::Quiet();

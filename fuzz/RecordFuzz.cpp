@@ -5,7 +5,7 @@
 
 #include "engine/json/RecordJson.h"
 #include "fuzz/FuzzSupport.h"
-#include "game/core/PlayerData.h"
+#include "game/core/record/PlayerData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzsupport::Quiet();

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/ads/QuillonCallbackManager.h"
-#include "game/core/GameSettings.h"
+#include "game/core/config/GameSettings.h"
 
 namespace QuillonNS {
 

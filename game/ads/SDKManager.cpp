@@ -6,9 +6,9 @@
 #include "engine/core/Log.h"
 #include "game/ads/QuillonSDK.h"
 #include "game/common/runtime/AudioManager.h"
-#include "game/core/ConfigExtension.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/config/ConfigExtension.h"
 
 namespace {
 

@@ -14,8 +14,7 @@
 #include "game/common/utils/NumberUtils.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
-#include "game/tree/MenuWindow.h"
-#include "game/tree/MoneyWindow.h"
+#include "game/tree/WindowOpenButton.h"
 #include "game/ui/GuideManager.h"
 #include "game/ui/UIManager.h"
 
@@ -158,7 +157,7 @@ void CashOutWindow::ShowConfirm(ExchangeCardData* cardData) {
 
 void CashOutWindow::GuideAciton() { GuideManager::Instance().Begin(guideCard.Get(), {180, -50}); }
 
-void CashOutWindow::OpenMenu() { UIManager::Instance().OpenWindow<MenuWindow>({}, false, false); }
+void CashOutWindow::OpenMenu() { WindowOpenButton::OpenNamed("MenuWindow", false); }
 
 void CashOutWindow::FinishWindow() {
     GuideState step = GuideManager::Instance().state();
@@ -168,6 +167,7 @@ void CashOutWindow::FinishWindow() {
         // the next press of an open card's redeem finishes the tutorial.
         GuideManager::Instance().Close();
     }
+    // The money panel, beneath, shows itself again when this window is
+    // finished (it listens for that).
     WindowBase::FinishWindow();
-    if (MoneyWindow::Ins) MoneyWindow::Ins->Show(true);
 }

@@ -18,12 +18,12 @@
 #include "engine/net/Url.h"
 #include "engine/runtime/Engine.h"
 #include "game/common/utils/CommonUtils.h"
+#include "game/common/utils/PrivateFiles.h"
 #include "game/core/GameManager.h"
-#include "game/core/GameSettings.h"
-#include "game/core/PlayerData.h"
-#include "game/core/PlayerDataPrefs.h"
 #include "game/core/PlayerMananger.h"
-#include "game/core/PrivateFiles.h"
+#include "game/core/config/GameSettings.h"
+#include "game/core/record/PlayerData.h"
+#include "game/core/record/PlayerDataPrefs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/async/Task.h"
-#include "game/cashout/CardsType.h"
 #include "game/common/runtime/SingleModel.h"
+#include "game/core/record/CardsType.h"
 
 struct PlayerData;
 

@@ -9,8 +9,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "game/cashout/CardUIItem.h"
 #include "game/cashout/CashOutWindow.h"
-#include "game/core/PlayerData.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/record/PlayerData.h"
 #include "game/ui/GuideManager.h"
 
 RedeemUI::RedeemUI() {

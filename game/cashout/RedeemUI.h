@@ -4,7 +4,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/cashout/CardsType.h"
+#include "game/core/record/CardsType.h"
 
 namespace engine {
 class FieldBinder;

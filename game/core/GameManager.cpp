@@ -5,20 +5,9 @@
 #include "engine/net/HttpClient.h"
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/UILayer.h"
-#include "game/ads/SDKManager.h"
-#include "game/cashout/FeedbackOutbox.h"
-#include "game/common/runtime/AudioManager.h"
-#include "game/common/runtime/ResourceManager.h"
-#include "game/core/ConfigManager.h"
-#include "game/core/GameAudioLoader.h"
-#include "game/core/GameSettings.h"
 #include "game/core/PlayerMananger.h"
 #include "game/core/SettingsManager.h"
-#include "game/tree/LoadingWindow.h"
-#include "game/tree/TreeMananger.h"
-#include "game/ui/GuideManager.h"
-#include "game/ui/UIManager.h"
+#include "game/core/config/GameSettings.h"
 
 GameManager* GameManager::Instance = nullptr;
 
@@ -37,7 +26,6 @@ void GameManager::Fields(engine::FieldBinder& b) {
     b("isOpen", isOpen);
     b("skipADs", skipADs);
     b("isShowLog", isShowLog);
-    b("loadingWindow", loadingWindow);
     b("guideHandRoot", guideHandRoot);
 }
 
@@ -45,19 +33,6 @@ void GameManager::Awake() {
     Instance = this;
     GetScene()->DontDestroyOnLoad(GetGameObject());
     ApplyHttpLimits();
-    // The advertising facade first, so plug-in messages have a receiver.
-    SDKManager::Instance().Init();
-    KestinCommon::ResourceManager::Instance().Init();
-    ConfigManager::Instance().Init();
-    PlayerMananger::Instance().Init();
-    // Redemption requests left from an earlier run go out again.
-    FeedbackOutbox::Instance().Init();
-    UIManager::Instance().Init();
-    engine::SceneObject* guideRoot = guideHandRoot.Get();
-    GuideManager::Instance().Init(guideRoot ? guideRoot->GetComponent<engine::UILayer>() : nullptr);
-    KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
-    // The player's volumes, mute and full screen, over the channels just made.
-    SettingsManager::Instance().Init();
     // However the run ends, the progress and the choices are on disk.
     if (engine::Engine* engine = engine::Engine::Current()) {
         Listen(engine->applicationQuit, [] {
@@ -82,16 +57,6 @@ void GameManager::ApplyHttpLimits() {
     if (settings.httpMaxResponseBytes > 0)
         limits.maxResponseBytes = static_cast<std::size_t>(settings.httpMaxResponseBytes);
     engine->Http().SetLimits(limits);
-}
-
-void GameManager::Start() { StartRoutine(FirstFrame()); }
-
-engine::Task<void> GameManager::FirstFrame() {
-    // Music first; a missing or broken "bg" leaves the game silent, not stuck.
-    co_await KestinCommon::AudioManager::PlayBgm("bg");
-    TreeMananger::Instance().Init();
-    if (LoadingWindow* loading = loadingWindow.Get()) loading->Begin();
-    else engine::Log::Error("GameManager: no loading window is set, so the main screen never opens");
 }
 
 void GameManager::NoticeChangeOpen(bool b) {

@@ -21,8 +21,9 @@ public:
 
     void Fields(engine::FieldBinder& b) override;
 
+    // The core's part of the start; the root (game/GameRoot.h) starts the
+    // managers of every layer around it.
     void Awake() override;
-    void Start() override;
 
     void NoticeChangeOpen(bool b);
     void AddMoney(double money);
@@ -55,12 +56,12 @@ public:
     // Set when the component is created. Cleared only when that component is
     // destroyed, so nothing reads a freed root after a test world ends.
     static GameManager* Instance;
+    // Bound by the root, which knows the window.
     engine::Handle<LoadingWindow> loadingWindow;
     engine::Handle<engine::SceneObject> guideHandRoot;
     engine::Event<bool> isOpenAction;
 
 private:
-    engine::Task<void> FirstFrame();
     // The settings' bounds for every web request.
     void ApplyHttpLimits();
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/Clock.h"
 #include "engine/runtime/Engine.h"
-#include "game/core/ConfigManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/config/ConfigManager.h"
 
 void PlayerMananger::Init() {
     engine::Engine* engine = engine::Engine::Current();

@@ -2,12 +2,12 @@
 #include <memory>
 #include <string>
 
-#include "game/cashout/ExchangeCardsModule.h"
+#include "game/cashout/rules/ExchangeCardsModule.h"
 #include "game/common/runtime/SingleModel.h"
-#include "game/core/PlayerDataPrefs.h"
-#include "game/core/PrizeType.h"
-#include "game/rewards/DailyCheckModule.h"
-#include "game/rewards/TaskModule.h"
+#include "game/core/record/PlayerDataPrefs.h"
+#include "game/core/record/PrizeType.h"
+#include "game/rewards/rules/DailyCheckModule.h"
+#include "game/rewards/rules/TaskModule.h"
 
 // Owner of the player's state at run time: the record with its file, and the
 // three modules that keep rules over parts of it.

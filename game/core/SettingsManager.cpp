@@ -6,7 +6,7 @@
 #include "engine/json/RecordJson.h"
 #include "engine/runtime/Engine.h"
 #include "game/common/runtime/AudioManager.h"
-#include "game/core/PrivateFiles.h"
+#include "game/common/utils/PrivateFiles.h"
 
 namespace {
 

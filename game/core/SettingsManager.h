@@ -4,7 +4,7 @@
 
 #include "engine/core/Event.h"
 #include "game/common/runtime/SingleModel.h"
-#include "game/core/PlayerSettings.h"
+#include "game/core/record/PlayerSettings.h"
 
 // Owns the player's settings: reads settings.json at start-up, applies the
 // volumes and mute to the sound channels and full screen to the engine (the

@@ -9,14 +9,14 @@
 #include "engine/json/EnumNames.h"
 #include "engine/ui/Text.h"
 #include "game/ads/SDKManager.h"
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
 #include "game/core/GameManager.h"
-#include "game/core/PlayerData.h"
 #include "game/core/PlayerMananger.h"
-#include "game/rewards/PrizeOdds.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
+#include "game/core/record/PlayerData.h"
 #include "game/rewards/PrizeWindow.h"
 #include "game/rewards/RoundLight.h"
+#include "game/rewards/rules/PrizeOdds.h"
 #include "game/ui/UINodes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/PrizeType.h"
+#include "game/core/record/PrizeType.h"
 #include "game/ui/WindowBase.h"
 
 namespace engine {

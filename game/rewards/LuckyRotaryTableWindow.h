@@ -4,8 +4,8 @@
 
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/PrizeType.h"
-#include "game/rewards/PrizeOdds.h"
+#include "game/core/record/PrizeType.h"
+#include "game/rewards/rules/PrizeOdds.h"
 #include "game/ui/WindowBase.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/PrizeType.h"
+#include "game/core/record/PrizeType.h"
 
 namespace engine {
 class FieldBinder;

@@ -4,7 +4,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/GameConfig.h"
+#include "game/core/config/GameConfig.h"
 #include "game/ui/WindowBase.h"
 
 namespace engine {

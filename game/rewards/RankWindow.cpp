@@ -10,9 +10,9 @@
 #include "game/ads/SDKManager.h"
 #include "game/common/utils/DateTime.h"
 #include "game/common/utils/NumberUtils.h"
-#include "game/core/GameSettings.h"
-#include "game/core/PlayerData.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/config/GameSettings.h"
+#include "game/core/record/PlayerData.h"
 #include "game/ui/UINodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
-#include "game/rewards/RankData.h"
+#include "game/core/record/RankData.h"
 #include "game/ui/WindowBase.h"
 
 namespace engine {

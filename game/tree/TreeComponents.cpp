@@ -8,11 +8,9 @@
 #include "game/tree/ScenceTree.h"
 #include "game/tree/ScenceUI.h"
 #include "game/tree/UIAnim.h"
-#include "game/tree/Zavrel.h"
 
 void RegisterTreeComponents(engine::ComponentRegistry& registry) {
     registry.Register<ClickProcessUI>("ClickProcessUI");
-    registry.Register<Zavrel>("Zavrel");
     registry.Register<ScenceUI>("ScenceUI");
     registry.Register<ScenceTree>("ScenceTree");
     registry.Register<EffectsManager>("EffectsManager");

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "engine/core/Random.h"
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
 
 void TreeMananger::Init() {
     rainClickCount = 0;

@@ -7,7 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/scene/Object.h"
 #include "game/common/runtime/SingleModel.h"
-#include "game/ui/GuideState.h"
+#include "game/core/record/GuideState.h"
 
 namespace engine {
 class HitTester;

@@ -13,7 +13,7 @@
 #include "engine/ui/InputRouter.h"
 #include "game/core/PlayerMananger.h"
 #include "game/core/SettingsManager.h"
-#include "game/ui/GuideState.h"
+#include "game/core/record/GuideState.h"
 #include "game/ui/QuitWindow.h"
 #include "support/GameWorld.h"
 #include "support/SystemLibraryLeaks.h"

@@ -17,13 +17,14 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/UISystem.h"
+#include "game/GameRoot.h"
 #include "game/ads/QuillonSDK.h"
 #include "game/ads/SDKManager.h"
 #include "game/common/runtime/AudioManager.h"
-#include "game/core/ConfigExtension.h"
 #include "game/core/GameAudioLoader.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/config/ConfigExtension.h"
 #include "plugin/DesktopAdPlugin.h"
 #include "support/TestWorld.h"
 
@@ -44,7 +45,7 @@ class AdsEndToEndTest : public ::testing::Test {
 protected:
     void Boot(bool closesByItself = true) {
         plugin = DesktopAdPlugin::Install(closesByItself);
-        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameRoot>();
         SDKManager::Instance().Init();
         KestinCommon::AudioManager::Init(std::make_shared<GameAudioLoader>());
         world.engine->StartRoutine(PlayMusic());
@@ -159,7 +160,7 @@ TEST(AdsErrorReports, LinesFromEightThreadsEachReachTheErrorFileOnce) {
     {
         engine::Engine engine({ZAVREL_ASSETS_DIR, data.path.string()});
         auto plugin = DesktopAdPlugin::Install();
-        engine.GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+        engine.GetScene().CreateObject("GameManager")->AddComponent<GameRoot>();
         SDKManager::Instance().Init();
         engine.Step(1.0 / 60);
 

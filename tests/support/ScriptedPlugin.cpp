@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "engine/bridge/Bridge.h"
-#include "game/core/GameSettings.h"
+#include "game/core/config/GameSettings.h"
 
 namespace testsupport {
 namespace {

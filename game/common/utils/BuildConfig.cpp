@@ -3,7 +3,6 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/json/RecordJson.h"
 #include "engine/runtime/Engine.h"
-#include "game/common/runtime/ResourceManager.h"
 #include "game/common/utils/FilePathUtils.h"
 #include "game/common/utils/StringUtils.h"
 
@@ -26,7 +25,7 @@ std::shared_ptr<const BuildConfig> BuildConfig::LoadCurrentBuildConfig() {
             return config;
         });
     }
-    return ResourceManager::PackagedLoad<BuildConfig>(std::string(CurConfigResPath));
+    return store.Load<BuildConfig>(std::string(CurConfigResPath));
 }
 
 std::string BuildConfig::DefineStr() const {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/scene/Scene.h"
+#include "game/GameRoot.h"
 #include "game/ads/QuillonListeners.h"
 #include "game/ads/SDKManager.h"
 #include "game/core/GameManager.h"
@@ -18,7 +19,7 @@ namespace adstest {
 class AdsWorld {
 public:
     void Boot() {
-        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameRoot>();
         SDKManager::Instance().Init();
         world.Frames(1);
     }

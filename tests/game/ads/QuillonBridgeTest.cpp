@@ -11,7 +11,7 @@
 #include "engine/scene/Scene.h"
 #include "game/ads/QuillonCallbackManager.h"
 #include "game/ads/QuillonSDK.h"
-#include "game/core/GameSettings.h"
+#include "game/core/config/GameSettings.h"
 
 using QuillonNS::QuillonCallbackManager;
 using QuillonNS::QuillonSDK;

@@ -11,8 +11,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "game/ads/SDKManager.h"
 #include "game/common/runtime/AudioManager.h"
-#include "game/core/ConfigExtension.h"
 #include "game/core/GameAudioLoader.h"
+#include "game/core/config/ConfigExtension.h"
 
 using QuillonNS::BannerADPosition;
 

@@ -13,7 +13,7 @@
 #include "engine/ui/UILayer.h"
 #include "game/cashout/ConfirmUI.h"
 #include "game/cashout/RedeemUI.h"
-#include "game/tree/MenuWindow.h"
+#include "game/tree/screen/MenuWindow.h"
 
 namespace cashouttest {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Clock.h"
-#include "game/cashout/ExchangeCardsModule.h"
-#include "game/core/GameConfig.h"
-#include "game/core/PlayerData.h"
+#include "game/cashout/rules/ExchangeCardsModule.h"
+#include "game/core/config/GameConfig.h"
+#include "game/core/record/PlayerData.h"
 
 using engine::Clock;
 

@@ -15,8 +15,8 @@
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
 #include "engine/runtime/Engine.h"
-#include "game/core/ConfigExtension.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigExtension.h"
+#include "game/core/config/ConfigManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/runtime/Engine.h"
-#include "game/core/ConfigExtension.h"
+#include "game/core/config/ConfigExtension.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Engine.h"
-#include "game/core/ConfigExtension.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigExtension.h"
+#include "game/core/config/ConfigManager.h"
 
 namespace {
 

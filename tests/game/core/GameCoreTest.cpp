@@ -4,10 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
+#include "game/GameRoot.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayerMananger.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
 #include "game/tree/TreeMananger.h"
 #include "support/TestWorld.h"
 
@@ -20,7 +21,7 @@ namespace {
 class GameCoreTest : public ::testing::Test {
 protected:
     void Boot() {
-        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+        root = world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameRoot>();
         world.Frames(5); // the first frame starts the music; once it plays, the tree economy starts
     }
     ordered_json File() const { return ordered_json::parse(world.data.Read("PlayerData.json")); }

@@ -25,8 +25,8 @@
 #include "engine/json/RecordJson.h"
 #include "engine/runtime/Engine.h"
 #include "game/common/utils/DateTime.h"
-#include "game/core/PlayerDataPrefs.h"
-#include "game/core/PlayerDataRanges.h"
+#include "game/core/record/PlayerDataPrefs.h"
+#include "game/core/record/PlayerDataRanges.h"
 #include "support/TestWorld.h"
 #include "support/TextFile.h"
 

@@ -16,8 +16,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/json/RecordJson.h"
-#include "game/core/PlayerDataPrefs.h"
-#include "game/core/PlayerDataRanges.h"
+#include "game/core/record/PlayerDataPrefs.h"
+#include "game/core/record/PlayerDataRanges.h"
 #include "support/TextFile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Text.h"
-#include "game/core/ConfigExtension.h"
+#include "game/core/config/ConfigExtension.h"
 #include "game/rewards/AdNoticeWindow.h"
 #include "game/tree/TreeMananger.h"
 #include "game/ui/TipWindow.h"

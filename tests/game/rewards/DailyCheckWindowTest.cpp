@@ -5,8 +5,8 @@
 
 #include "engine/core/Clock.h"
 #include "engine/tween/TweenAnimation.h"
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
 #include "game/rewards/DailyCheckWindow.h"
 #include "game/ui/GuideManager.h"
 #include "game/ui/UIManager.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/ui/Text.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigManager.h"
 #include "game/rewards/LuckDarwWindow.h"
 #include "game/rewards/PrizeWindow.h"
 #include "game/rewards/RoundLight.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/common/utils/NumberUtils.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigManager.h"
 #include "game/rewards/LuckyRotaryTableWindow.h"
 #include "game/rewards/Rotarytable.h"
 #include "game/tree/ClickProcessUI.h"

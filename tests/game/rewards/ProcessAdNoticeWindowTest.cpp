@@ -7,7 +7,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/common/utils/NumberUtils.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigManager.h"
 #include "game/rewards/ProcessAdNoticeWindow.h"
 #include "game/tree/TreeMananger.h"
 #include "game/ui/UIManager.h"

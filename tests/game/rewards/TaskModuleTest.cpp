@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/core/Random.h"
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
-#include "game/core/PlayerData.h"
-#include "game/rewards/TaskModule.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
+#include "game/core/record/PlayerData.h"
+#include "game/rewards/rules/TaskModule.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "engine/ui/Image.h"
 #include "game/common/utils/NumberUtils.h"
-#include "game/core/ConfigExtension.h"
-#include "game/core/ConfigManager.h"
+#include "game/core/config/ConfigExtension.h"
+#include "game/core/config/ConfigManager.h"
 #include "game/rewards/TaskWindow.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"

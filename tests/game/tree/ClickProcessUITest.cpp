@@ -9,7 +9,7 @@
 #include "engine/assets/Template.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Image.h"
-#include "game/core/GameComponents.h"
+#include "game/GameRoot.h"
 #include "game/tree/ClickProcessUI.h"
 #include "support/TestWorld.h"
 

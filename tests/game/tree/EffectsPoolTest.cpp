@@ -13,9 +13,9 @@
 #include "game/rewards/PrizeWindow.h"
 #include "game/tree/EffectsManager.h"
 #include "game/tree/EffectsPool.h"
-#include "game/tree/MainUIWindow.h"
 #include "game/tree/TreeMananger.h"
-#include "game/tree/Zavrel.h"
+#include "game/tree/screen/MainUIWindow.h"
+#include "game/tree/screen/Zavrel.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"
 

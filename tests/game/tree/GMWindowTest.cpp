@@ -6,10 +6,10 @@
 #include "MainScreenWorld.h"
 #include "game/ads/SDKManager.h"
 #include "game/common/utils/DebugOverlay.h"
-#include "game/core/ConfigExtension.h"
+#include "game/core/config/ConfigExtension.h"
 #include "game/tree/DebugStatsOverlay.h"
 #include "game/tree/GMWindow.h"
-#include "game/tree/Zavrel.h"
+#include "game/tree/screen/Zavrel.h"
 
 namespace maintest {
 namespace {

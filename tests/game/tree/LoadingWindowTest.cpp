@@ -3,8 +3,9 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/GameRoot.h"
 #include "game/core/GameManager.h"
-#include "game/tree/LoadingWindow.h"
+#include "game/tree/screen/LoadingWindow.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"
 #include "support/TestWorld.h"
@@ -63,7 +64,7 @@ TEST_F(LoadingWindowTest, OneLongFrameFillsTheBarAtOnce) {
 
 TEST(LoadingWindowMissingTest, RootWithoutALoadingWindowLogsAndKeepsRunning) {
     testsupport::TestWorld world;
-    world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameManager>();
+    world.engine->GetScene().CreateObject("GameManager")->AddComponent<GameRoot>();
     world.Frames(10);
     EXPECT_TRUE(world.Logged("no loading window", engine::LogKind::Error));
     EXPECT_EQ(UIManager::Instance().WindowCount(), 0);

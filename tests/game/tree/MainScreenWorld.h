@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "game/core/ConfigManager.h"
-#include "game/core/GameConfig.h"
 #include "game/core/PlayerMananger.h"
-#include "game/tree/MainUIWindow.h"
+#include "game/core/config/ConfigManager.h"
+#include "game/core/config/GameConfig.h"
 #include "game/tree/TreeMananger.h"
+#include "game/tree/screen/MainUIWindow.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"
 

@@ -6,9 +6,9 @@
 #include "MainScreenWorld.h"
 #include "engine/ui/Text.h"
 #include "game/ads/SDKManager.h"
-#include "game/core/ConfigExtension.h"
-#include "game/tree/FeedTimerUI.h"
-#include "game/tree/MainUIWindow.h"
+#include "game/core/config/ConfigExtension.h"
+#include "game/tree/screen/FeedTimerUI.h"
+#include "game/tree/screen/MainUIWindow.h"
 #include "game/ui/TipWindow.h"
 #include "support/AssetsCopy.h"
 

@@ -4,9 +4,9 @@
 
 #include "MainScreenWorld.h"
 #include "engine/platform/Clipboard.h"
-#include "game/core/ConfigExtension.h"
-#include "game/core/GameSettings.h"
-#include "game/tree/MenuWindow.h"
+#include "game/core/config/ConfigExtension.h"
+#include "game/core/config/GameSettings.h"
+#include "game/tree/screen/MenuWindow.h"
 #include "game/ui/TipWindow.h"
 
 namespace maintest {

@@ -2,7 +2,7 @@
 
 #include "MainScreenWorld.h"
 #include "game/common/utils/NumberUtils.h"
-#include "game/tree/MoneyWindow.h"
+#include "game/tree/screen/MoneyWindow.h"
 #include "game/ui/GuideManager.h"
 
 namespace maintest {

@@ -11,7 +11,7 @@
 #include "game/common/runtime/AudioManager.h"
 #include "game/core/PlayerMananger.h"
 #include "game/core/SettingsManager.h"
-#include "game/tree/SettingsWindow.h"
+#include "game/tree/screen/SettingsWindow.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"
 

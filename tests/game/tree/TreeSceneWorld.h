@@ -7,7 +7,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/Template.h"
 #include "engine/scene/SceneObject.h"
-#include "game/core/GameComponents.h"
+#include "game/GameRoot.h"
 #include "game/core/PlayerMananger.h"
 #include "support/TestWorld.h"
 

@@ -9,9 +9,9 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UISystem.h"
+#include "game/GameRoot.h"
 #include "game/common/runtime/AudioManager.h"
 #include "game/core/GameAudioLoader.h"
-#include "game/core/GameComponents.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/tree/ScenceTree.h"
 #include "game/tree/ScenceUI.h"
 #include "game/tree/TreeMananger.h"
-#include "game/tree/Zavrel.h"
+#include "game/tree/screen/Zavrel.h"
 #include "game/ui/GuideManager.h"
 #include "support/GameWorld.h"
 
