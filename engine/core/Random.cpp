@@ -1,12 +1,28 @@
 #include "engine/core/Random.h"
 
+#include <cstdlib>
 #include <random>
+#include <string>
 
 namespace engine {
 namespace {
 
+// ZAVREL_SEED, a whole number, makes a run's draws repeat from one run to
+// the next (screenshots to compare, a bug to replay); anything else is ignored.
+std::uint32_t FirstSeed() {
+    if (const char* text = std::getenv("ZAVREL_SEED")) {
+        try {
+            std::size_t used = 0;
+            unsigned long seed = std::stoul(text, &used);
+            if (used == std::char_traits<char>::length(text)) return static_cast<std::uint32_t>(seed);
+        } catch (const std::exception&) {
+        }
+    }
+    return std::random_device{}();
+}
+
 std::mt19937& Generator() {
-    static std::mt19937 generator{std::random_device{}()};
+    static std::mt19937 generator{FirstSeed()};
     return generator;
 }
 
