@@ -10,6 +10,7 @@ void ClickMessage::Fields(FieldBinder& b) {
     b("target", target);
     b("method", method);
     b("argument", argument);
+    b("upwards", upwards);
 }
 
 void ClickMessage::Awake() {
@@ -26,10 +27,12 @@ void ClickMessage::OnDestroy() { subscription.Disconnect(); }
 void ClickMessage::Send() {
     if (method.empty()) return;
     SceneObject* receiver = target ? target.Get() : GetGameObject();
+    for (SceneObject* at = receiver; at; at = upwards ? at->Parent() : nullptr) {
+        if (at->SendMessage(method, argument) > 0) return;
+    }
     // A binding nobody answers is a broken template; say which.
-    if (receiver->SendMessage(method, argument) == 0)
-        Log::Error("ClickMessage on \"" + GetGameObject()->Name() + "\": nothing on \"" + receiver->Name() +
-                   "\" handles \"" + method + "\"");
+    Log::Error("ClickMessage on \"" + GetGameObject()->Name() + "\": nothing on \"" + receiver->Name() +
+               "\" handles \"" + method + "\"");
 }
 
 } // namespace engine
