@@ -110,6 +110,16 @@ private:
     bool stopping = false;
 };
 
+// A store's Add: the job waits in the queue until a writer has done its
+// batch; `failed` when the queue is stopping.
+template <typename Job, typename Outcome>
+Outcome RunAdd(BatchQueue<Job>& queue, const std::optional<std::string>& key, const std::string& record,
+               const std::string& receivedAt, Outcome failed) {
+    Job job(key, record, receivedAt);
+    if (!queue.Run(job)) return failed;
+    return job.outcome;
+}
+
 // A store's Add without waiting: the job is made from copies of the
 // arguments (the caller's may be gone before a writer takes it), and
 // `then` gets its outcome once the batch holding it is done, or `failed`

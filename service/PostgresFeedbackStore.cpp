@@ -275,9 +275,7 @@ void PostgresFeedbackStore::Migrate(PGconn* connection) {
 
 PostgresFeedbackStore::AddOutcome PostgresFeedbackStore::Add(const std::optional<std::string>& key,
                                                              const std::string& record, const std::string& receivedAt) {
-    Pending pending(key, record, receivedAt);
-    if (!queue.Run(pending)) return AddOutcome::Failed;
-    return pending.outcome;
+    return RunAdd(queue, key, record, receivedAt, AddOutcome::Failed);
 }
 
 void PostgresFeedbackStore::AddThen(const std::optional<std::string>& key, const std::string& record,

@@ -199,9 +199,7 @@ void SqliteFeedbackStore::Migrate() {
 
 SqliteFeedbackStore::AddOutcome SqliteFeedbackStore::Add(const std::optional<std::string>& key,
                                                          const std::string& record, const std::string& receivedAt) {
-    Pending pending(key, record, receivedAt);
-    if (!queue.Run(pending)) return AddOutcome::Failed;
-    return pending.outcome;
+    return RunAdd(queue, key, record, receivedAt, AddOutcome::Failed);
 }
 
 void SqliteFeedbackStore::AddThen(const std::optional<std::string>& key, const std::string& record,
