@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/RouterSink.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PointerSink.h"
@@ -36,55 +37,6 @@ constexpr int HiddenWakeMs = 100;
 constexpr const char* IconFile = "icons/zavrel.svg";
 constexpr float IconSvgSize = 256; // the SVG's own width and height
 constexpr float IconPixels = 128;
-
-// The UI's router queues what the player does; it handles it in the frame's
-// input step.
-class RouterSink : public engine::IPointerSink {
-public:
-    explicit RouterSink(engine::InputRouter& target) : router(target) {}
-
-    void OnPointerDown(engine::Vec2 p) override { Post(engine::InputEvent::Type::PointerDown, p); }
-    void OnPointerUp(engine::Vec2 p) override { Post(engine::InputEvent::Type::PointerUp, p); }
-    void OnPointerMove(engine::Vec2 p) override { Post(engine::InputEvent::Type::PointerMove, p); }
-    void OnWheel(float amount) override {
-        engine::InputEvent e;
-        e.type = engine::InputEvent::Type::Wheel;
-        e.position = pointer;
-        e.wheel = {0, amount};
-        router.Post(std::move(e));
-    }
-    void OnTextInput(const std::string& text) override {
-        engine::InputEvent e;
-        e.type = engine::InputEvent::Type::Text;
-        e.text = text;
-        router.Post(std::move(e));
-    }
-    void OnKey(engine::Key key, bool repeat) override {
-        engine::InputEvent e;
-        e.type = engine::InputEvent::Type::Key;
-        e.key = key;
-        e.repeat = repeat;
-        router.Post(std::move(e));
-    }
-    void OnPaste(const std::string& text) override {
-        engine::InputEvent e;
-        e.type = engine::InputEvent::Type::Paste;
-        e.text = text;
-        router.Post(std::move(e));
-    }
-
-private:
-    void Post(engine::InputEvent::Type type, engine::Vec2 p) {
-        pointer = p;
-        engine::InputEvent e;
-        e.type = type;
-        e.position = p;
-        router.Post(std::move(e));
-    }
-
-    engine::InputRouter& router;
-    engine::Vec2 pointer;
-};
 
 // Closing or quitting the app arrives here; pointer and keys go to `sink`.
 void PollEvents(engine::Engine& engine, engine::WindowRenderer& window, const engine::DrawList& shown,

@@ -4,29 +4,8 @@
 #include "engine/net/CurlLibrary.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace engine {
-namespace {
-
-// RFC 9110 token characters.
-bool IsTokenChar(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-void CheckHeader(const HttpHeader& header) {
-    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(),
-                                            [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); }))
-        throw std::invalid_argument("HTTP header name is not a token");
-    // curl reads "Name:" as "drop this header", so an empty value cannot be sent as given.
-    if (header.value.empty()) throw std::invalid_argument("HTTP header value is empty");
-    for (char c : header.value)
-        if (c == '\r' || c == '\n' || c == '\0') throw std::invalid_argument("HTTP header value is not one line");
-}
-
-} // namespace
-
 struct HttpClient::Transfer {
     const CurlLibrary* curl = nullptr;
     CURL* easy = nullptr;
@@ -55,30 +34,6 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpRequestHandle::HttpRequestHandle(HttpClient* c, std::shared_ptr<HttpRequest> r)
-    : clientAlive(std::weak_ptr<bool>()),
-      client(c),
-      request(std::move(r)) {}
-
-HttpRequestHandle& HttpRequestHandle::operator=(HttpRequestHandle&& other) noexcept {
-    if (this != &other) {
-        Release();
-        clientAlive = std::move(other.clientAlive);
-        client = other.client;
-        request = std::move(other.request);
-        other.client = nullptr;
-    }
-    return *this;
-}
-
-HttpRequestHandle::~HttpRequestHandle() { Release(); }
-
-void HttpRequestHandle::Release() {
-    if (request && !request->IsDone() && client && !clientAlive.expired()) client->Cancel(request);
-    request.reset();
-    client = nullptr;
-}
-
 HttpClient::HttpClient() = default;
 
 HttpClient::~HttpClient() {
@@ -91,25 +46,6 @@ HttpClient::~HttpClient() {
     }
     transfers.clear();
     if (multi) curl->multi_cleanup(static_cast<CURLM*>(multi));
-}
-
-std::string HttpClient::FormEncode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 bool HttpClient::Ready(std::string& error) {
@@ -138,17 +74,6 @@ std::unique_ptr<HttpClient::Transfer> HttpClient::NewTransfer(const std::string&
     }
     curl->easy_setopt(t->easy, CURLOPT_URL, url.c_str());
     return t;
-}
-
-HttpRequestHandle HttpClient::Failed(const std::string& url, const std::string& error) {
-    auto request = std::make_shared<HttpRequest>();
-    request->url = url;
-    request->outcome = HttpOutcome::ConnectionError;
-    request->error = error;
-    request->done.SetResult();
-    HttpRequestHandle handle(this, std::move(request));
-    handle.clientAlive = alive;
-    return handle;
 }
 
 HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpRequestOptions& options) {
@@ -185,7 +110,7 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpReque
 
 HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
                                    const HttpRequestOptions& options) {
-    for (const HttpHeader& header : options.headers) CheckHeader(header);
+    CheckHeaders(options);
     std::string error;
     auto t = NewTransfer(url, error);
     if (!t) return Failed(url, error);
@@ -197,13 +122,8 @@ HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, con
     return Begin(std::move(t), options);
 }
 
-HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text,
-                                       const HttpRequestOptions& options) {
-    return Post(url, FormEncode(text), "application/x-www-form-urlencoded", options);
-}
-
 HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
-    for (const HttpHeader& header : options.headers) CheckHeader(header);
+    CheckHeaders(options);
     std::string error;
     auto t = NewTransfer(url, error);
     if (!t) return Failed(url, error);

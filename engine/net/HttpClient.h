@@ -100,8 +100,9 @@ private:
     std::shared_ptr<HttpRequest> request;
 };
 
-// Non-blocking HTTP over libcurl's multi interface. Poll() is called once per
-// frame and never waits; name resolution runs on curl's own threads.
+// Non-blocking HTTP over libcurl's multi interface (in a browser, over the
+// page's fetch: engine/net/fetch/). Poll() is called once per frame and never
+// waits; name resolution runs on curl's own threads.
 class HttpClient {
 public:
     HttpClient();
@@ -129,6 +130,8 @@ public:
 
 private:
     struct Transfer;
+    // std::invalid_argument for a header that cannot be sent as given.
+    static void CheckHeaders(const HttpRequestOptions& options);
     // libcurl and the multi handle come with the first request.
     bool Ready(std::string& error);
     std::unique_ptr<Transfer> NewTransfer(const std::string& url, std::string& error);

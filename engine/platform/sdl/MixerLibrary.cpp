@@ -14,6 +14,27 @@ struct Loaded {
     MixerLibrary api;
 };
 
+#ifdef __EMSCRIPTEN__
+// A page loads no libraries: SDL_mixer is linked in.
+const Loaded* Load() {
+    auto loaded = std::make_unique<Loaded>();
+    MixerLibrary* mixer = &loaded->api;
+    mixer->Init = &::Mix_Init;
+    mixer->Quit = &::Mix_Quit;
+    mixer->OpenAudio = &::Mix_OpenAudio;
+    mixer->CloseAudio = &::Mix_CloseAudio;
+    mixer->AllocateChannels = &::Mix_AllocateChannels;
+    mixer->LoadWAV_RW = &::Mix_LoadWAV_RW;
+    mixer->FreeChunk = &::Mix_FreeChunk;
+    mixer->PlayChannel = &::Mix_PlayChannel;
+    mixer->Playing = &::Mix_Playing;
+    mixer->Pause = &::Mix_Pause;
+    mixer->Resume = &::Mix_Resume;
+    mixer->HaltChannel = &::Mix_HaltChannel;
+    mixer->Volume = &::Mix_Volume;
+    return loaded.release();
+}
+#else
 const Loaded* Load() {
     // The soname this build's headers describe.
     auto library = std::make_unique<SharedLibrary>("libSDL2_mixer-2.0.so.0");
@@ -35,6 +56,7 @@ const Loaded* Load() {
     loaded->library = std::move(library);
     return loaded.release();
 }
+#endif
 
 } // namespace
 
