@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/async/Awaiters.h"
 #include "engine/core/Log.h"
@@ -13,6 +16,7 @@
 #include "engine/ui/HitTester.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UILayer.h"
+#include "engine/ui/UISystem.h"
 #include "game/core/PlayerMananger.h"
 
 bool GuideManager::guiding = false;
@@ -45,11 +49,76 @@ struct WorldBox {
     engine::Vec2 min, max;
 };
 
+WorldBox BoxOf(const engine::Affine2D& world, engine::Vec2 min, engine::Vec2 max) {
+    WorldBox box{world.Apply(min), world.Apply(min)};
+    for (engine::Vec2 corner : {max, engine::Vec2{min.x, max.y}, engine::Vec2{max.x, min.y}}) {
+        const engine::Vec2 p = world.Apply(corner);
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+    }
+    return box;
+}
+
 WorldBox BoxOf(const engine::Transform& t) {
     engine::RectArea r = t.Rect();
-    engine::Vec2 a = t.TransformPoint(r.min);
-    engine::Vec2 b = t.TransformPoint(r.Max());
-    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+    return BoxOf(t.WorldMatrix(), r.min, r.Max());
+}
+
+bool Overlap(const WorldBox& a, const WorldBox& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+// The part of a picture that is not see-through, as shares of its width and
+// height from its top left: a sapling fills little of the tree's frame.
+struct Share {
+    float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    bool any = true;
+};
+
+Share OpaqueShare(const engine::Picture& picture) {
+    // A small copy is enough to place a text beside it, and quick to make.
+    const int w = std::clamp(picture.width, 1, 96);
+    const int h = std::max(1, picture.height * w / std::max(1, picture.width));
+    std::vector<std::uint8_t> rgba;
+    int width = w, height = h;
+    if (!picture.pixels.empty()) {
+        rgba = picture.pixels;
+        width = picture.width;
+        height = picture.height;
+    } else if (picture.source) {
+        rgba.resize(static_cast<std::size_t>(w) * h * 4);
+        if (!picture.source->DecodeInto(w, h, rgba.data(), w * 4)) return {};
+    } else {
+        return {};
+    }
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rgba[(static_cast<std::size_t>(y) * width + x) * 4 + 3] > 32) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {0, 0, 0, 0, false};
+    return {static_cast<float>(x0) / width, static_cast<float>(y0) / height, static_cast<float>(x1 + 1) / width,
+            static_cast<float>(y1 + 1) / height, true};
+}
+
+// What the pictures under `art` show, in canvas units.
+void AddOpaqueBoxes(engine::SceneObject* art, std::vector<WorldBox>& out) {
+    for (engine::Image* image : art->GetComponentsInChildren<engine::Image>()) {
+        if (!image->IsActiveAndEnabled()) continue;
+        std::vector<engine::DrawItem> items;
+        image->AddDrawItems(image->GetTransform().WorldMatrix(), items);
+        for (const engine::DrawItem& item : items) {
+            Share share = item.picture ? OpaqueShare(*item.picture) : Share{};
+            if (!share.any) continue;
+            const engine::RectArea& r = item.rect;
+            out.push_back(BoxOf(item.transform, {r.min.x + share.x0 * r.size.x, r.Max().y - share.y1 * r.size.y},
+                                {r.min.x + share.x1 * r.size.x, r.Max().y - share.y0 * r.size.y}));
+        }
+    }
 }
 
 // How far [lo, hi] must move to lie inside [from, to]; centred when it is wider.
@@ -115,6 +184,7 @@ void GuideManager::Lift(engine::SceneObject* node, bool clickable) {
     layer->overrideSorting = true;
     layer->sortingOrder = (guideHandle ? guideHandle->sortingOrder : 0) + 1;
     record.layer = engine::Handle<engine::UILayer>(layer);
+    record.art = !clickable;
 
     if (clickable) {
         auto* hitTester = node->GetComponent<engine::HitTester>();
@@ -190,6 +260,16 @@ engine::Task<void> GuideManager::PointHand(int beginId, engine::Handle<engine::S
         KeepInfoOnScreen();
     }
     if (Action action = beginAction) action();
+    // A desktop window changes shape at any time: the text follows the screen.
+    engine::UISystem* ui = engine::UISystem::Current();
+    engine::Vec2 placedFor = ui ? ui->CanvasSize() : engine::Vec2{};
+    while (ui && beginId == begins && guiding) {
+        co_await engine::NextFrame();
+        if (beginId != begins || !guiding) break;
+        if (ui->CanvasSize() == placedFor) continue;
+        placedFor = ui->CanvasSize();
+        KeepInfoOnScreen();
+    }
 }
 
 void GuideManager::KeepInfoOnScreen() {
@@ -207,17 +287,35 @@ void GuideManager::KeepInfoOnScreen() {
     const float mx = screenMargin * std::abs(scale.x);
     const float my = screenMargin * std::abs(scale.y);
     engine::Vec2 move{Shift(text.min.x, text.max.x, screen.min.x + mx, screen.max.x - mx), 0};
-    if (text.min.y < screen.min.y + my && hand->Parent()) {
-        // No room below the hand (a control at the bottom): above the lit
-        // control instead, where it covers neither the hand nor the control.
-        const WorldBox lit = BoxOf(hand->Parent()->GetTransform());
-        move.y = lit.max.y + my - text.min.y;
+    // What the player must see: the art lit for an invisible control (the
+    // tree behind its tap area), else the lit control itself.
+    std::vector<WorldBox> keepClear;
+    for (const LiftRecord& record : lifts)
+        if (record.art && record.node) AddOpaqueBoxes(record.node.Get(), keepClear);
+    if (keepClear.empty() && hand->Parent()) keepClear.push_back(BoxOf(hand->Parent()->GetTransform()));
+    const WorldBox shifted{{text.min.x + move.x, text.min.y}, {text.max.x + move.x, text.max.y}};
+    const bool covers =
+        std::any_of(keepClear.begin(), keepClear.end(), [&](const WorldBox& b) { return Overlap(shifted, b); });
+    if (text.min.y < screen.min.y + my || covers) {
+        // No room below the hand (a control at the bottom), or the text would
+        // hide what it explains: above it and the hand instead.
+        float top = BoxOf(hand->GetTransform()).max.y;
+        for (const WorldBox& b : keepClear) top = std::max(top, b.max.y);
+        move.y = top + my - text.min.y;
     }
     move.y += Shift(text.min.y + move.y, text.max.y + move.y, screen.min.y + my, screen.max.y - my);
     if (move == engine::Vec2{}) return;
     const engine::Transform& parent = info->Parent()->GetTransform();
     const engine::Vec2 local = parent.InverseTransformPoint(text.min + move) - parent.InverseTransformPoint(text.min);
     t.SetAnchoredPosition(infoHome + local);
+}
+
+engine::Vec2 GuideManager::HandTip() const {
+    engine::SceneObject* hand = handle.Get();
+    if (!hand) return {};
+    engine::SceneObject* tip = hand->Find("tip");
+    const engine::Transform& t = (tip ? tip : hand)->GetTransform();
+    return t.TransformPoint(t.Rect().Center());
 }
 
 void GuideManager::Close(Action action) {

@@ -51,6 +51,9 @@ public:
     // For tests and tools.
     engine::SceneObject* CurrentTarget() const { return currTarget.Get(); }
     engine::SceneObject* Hand() const { return handle.Get(); }
+    // Where the fingertip is, in canvas units: the centre of the hand's
+    // "tip" marker, which the template puts where the picture's finger ends.
+    engine::Vec2 HandTip() const;
 
 private:
     engine::Task<void> PointHand(int beginId, engine::Handle<engine::SceneObject> target, engine::Vec2 offset);
@@ -76,6 +79,8 @@ private:
         engine::Handle<engine::SceneObject> node;
         engine::Handle<engine::UILayer> layer;
         engine::Handle<engine::HitTester> hitTester;
+        // Shown for the control, not pressed: the text keeps off it.
+        bool art = false;
         bool layerAdded = false;
         bool hitTesterAdded = false;
         int savedSortingOrder = 0;

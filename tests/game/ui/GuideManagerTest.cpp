@@ -140,10 +140,11 @@ TEST_F(GuideManagerTest, MaskIsClearAndHandAwayForHalfASecondThenHandSitsAtTheOf
     EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().x, 100);
     EXPECT_FLOAT_EQ(hand->GetTransform().AnchoredPosition().y, -100);
     world.Frames(1);
-    Vec2 handCentre = engine::InputRouter::CentreOf(hand);
+    // The offset places the hand's pivot, which its template puts at the wrist.
+    Vec2 handPivot = hand->GetTransform().Position().xy();
     Vec2 targetCentre = engine::InputRouter::CentreOf(target);
-    EXPECT_NEAR(handCentre.x - targetCentre.x, 100, 0.01);
-    EXPECT_NEAR(handCentre.y - targetCentre.y, -100, 0.01);
+    EXPECT_NEAR(handPivot.x - targetCentre.x, 100, 0.01);
+    EXPECT_NEAR(handPivot.y - targetCentre.y, -100, 0.01);
     EXPECT_EQ(begun, 1);
     world.Seconds(2);
     EXPECT_EQ(begun, 1);
