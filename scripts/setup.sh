@@ -11,17 +11,17 @@ set -euo pipefail
 # elfutils names the frames of error reports.
 play=(
   build-essential cmake ninja-build pkg-config
-  nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libssl-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libpcre2-dev libmd-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev libpng-dev fonts-dejavu-core
   libdw-dev
 )
 
 # The feedback service and its package checks, the test and benchmark
-# libraries, the virtual display, the FTP server of the network tests, the
-# validators of the desktop entry and the AppStream metadata, and clang for
-# the linters and the fuzzers.
+# libraries (OpenSSL for the tests' TLS clients), the virtual display, the FTP
+# server of the network tests, the validators of the desktop entry and the
+# AppStream metadata, and clang for the linters and the fuzzers.
 dev=(
-  libcpp-httplib-dev libmicrohttpd-dev libgnutls28-dev libsqlite3-dev libpq-dev postgresql haproxy lintian systemd
+  libssl-dev libcpp-httplib-dev libmicrohttpd-dev libgnutls28-dev libsqlite3-dev libpq-dev postgresql haproxy lintian systemd
   file appstream desktop-file-utils man-db
   libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev

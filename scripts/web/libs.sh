@@ -196,23 +196,14 @@ build_sdl2_mixer() {
 build_nlohmann_json() {
   cmake_build "$dir" "$1" -DJSON_BuildTests=OFF -DJSON_Install=ON
 }
-build_openssl() {
-  # libcrypto alone (the game's MD5), plain C, no threads.
+build_libmd() {
+  # The game's MD5.
   local b="$1"
   rm -rf "$b"
   cp -a "$dir" "$b"
-  (
-    cd "$b"
-    # Not through emconfigure: its compiler prefix would be put before CC.
-    CROSS_COMPILE="" ./Configure linux-generic32 no-asm no-threads no-shared no-dso no-engine no-sock \
-      no-afalgeng no-tests no-ui-console no-secure-memory -DOPENSSL_NO_SECURE_MEMORY \
-      --prefix="$deps" --libdir=lib --openssldir="$deps/ssl" CC=emcc AR=emar RANLIB=emranlib -Oz \
-      >"$b.configure.log" 2>&1 &&
-      make -j "$web_jobs" build_generated libcrypto.a >"$b.build.log" 2>&1 &&
-      mkdir -p "$deps/lib/pkgconfig" "$deps/include" &&
-      cp libcrypto.a "$deps/lib/" && cp -r include/openssl "$deps/include/" &&
-      make libcrypto.pc >>"$b.build.log" 2>&1 && cp libcrypto.pc "$deps/lib/pkgconfig/"
-  ) || {
+  (cd "$b" && CFLAGS="-Oz" emconfigure ./configure --disable-shared --enable-static --prefix="$deps" \
+    >"$b.configure.log" 2>&1 &&
+    emmake make -j "$web_jobs" >"$b.build.log" 2>&1 && emmake make install >"$b.install.log" 2>&1) || {
     tail -n 40 "$b.configure.log" "$b.build.log" >&2
     return 1
   }
@@ -232,7 +223,7 @@ libs=(
   "libsdl2-ttf-dev libsdl2-ttf build_sdl2_ttf"
   "libsdl2-mixer-dev libsdl2-mixer build_sdl2_mixer"
   "nlohmann-json3-dev nlohmann-json3 build_nlohmann_json"
-  "libssl-dev openssl build_openssl"
+  "libmd-dev libmd build_libmd"
 )
 
 only="${1:-}"

@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
+#include <md5.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -15,36 +16,29 @@
 namespace KestinCommon {
 namespace {
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
+// libmd's MD5: small enough to build for the browser too.
 class Md5 {
 public:
-    Md5() : context(EVP_MD_CTX_new()) {
-        if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-            throw std::runtime_error("MD5 is not available");
-    }
+    Md5() { MD5Init(&context); }
     void Add(const void* data, std::size_t size) {
-        if (size > 0 && EVP_DigestUpdate(context.get(), data, size) != 1) throw std::runtime_error("MD5 failed");
+        if (size > 0) MD5Update(&context, static_cast<const std::uint8_t*>(data), size);
     }
     // Two lower-case hex digits per byte of the digest.
     std::string Hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(context.get(), digest, &size) != 1) throw std::runtime_error("MD5 failed");
+        std::uint8_t digest[MD5_DIGEST_LENGTH];
+        MD5Final(digest, &context);
         static constexpr char digits[] = "0123456789abcdef";
         std::string text;
-        text.reserve(size * 2);
-        for (unsigned int i = 0; i < size; ++i) {
-            text += digits[digest[i] >> 4];
-            text += digits[digest[i] & 15];
+        text.reserve(MD5_DIGEST_LENGTH * 2);
+        for (std::uint8_t byte : digest) {
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
         }
         return text;
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context;
+    MD5_CTX context;
 };
 
 class FileDescriptor {
