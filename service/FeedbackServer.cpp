@@ -128,6 +128,11 @@ struct FeedbackServer::Request {
     std::vector<std::string> keys;
     std::string contentType, authorization, forwardedFor, givenId;
     std::optional<std::string> contentLength;
+    std::vector<std::string> origins;
+    bool preflight = false;
+    // The Origin, as sent, when it is one the service was given; its
+    // answers say that page may read them.
+    std::string allowedOrigin;
 
     std::string body;
     std::size_t bytes = 0;
@@ -164,6 +169,8 @@ struct Dispatch {
         else if (Lower(key, "Content-Length")) request.contentLength = text;
         else if (Lower(key, "Authorization")) request.authorization = text;
         else if (Lower(key, "X-Request-Id")) request.givenId = text;
+        else if (Lower(key, "Origin")) request.origins.push_back(text);
+        else if (Lower(key, "Access-Control-Request-Method")) request.preflight = true;
         else if (Lower(key, "X-Forwarded-For"))
             request.forwardedFor += (request.forwardedFor.empty() ? "" : ",") + text;
         return MHD_YES;
@@ -185,6 +192,46 @@ struct Dispatch {
         if (client != peer) request.client += " via " + ProxyNetworks::Text(peer);
         // Our own proxy may name the request already; nobody else may.
         request.id = viaProxy && Visible(request.givenId, longestRequestId) ? request.givenId : NewRequestId();
+        const auto& allowed = server.options.allowedOrigins;
+        if (request.origins.size() == 1 && !allowed.empty()) {
+            auto origin = NormalOrigin(request.origins.front());
+            if (origin && std::find(allowed.begin(), allowed.end(), *origin) != allowed.end())
+                request.allowedOrigin = request.origins.front();
+        }
+    }
+
+    // Cross-origin posts: only to the feedback path, and only with origins given.
+    static bool CrossOrigin(const FeedbackServer& server, const FeedbackServer::Request& request) {
+        return !server.options.allowedOrigins.empty() && request.path == feedbackPath &&
+               (request.method == "POST" || request.method == "OPTIONS");
+    }
+
+    // What a browser asks before a page's post: whether that origin may send
+    // a POST with these headers. The browser itself holds the request to
+    // what the answer allows.
+    static bool Preflight(const FeedbackServer& server, FeedbackServer::Request& request) {
+        if (!CrossOrigin(server, request) || request.method != "OPTIONS" || !request.preflight ||
+            request.allowedOrigin.empty())
+            return false;
+        request.extraHeaders.emplace_back("Access-Control-Allow-Methods", "POST");
+        request.extraHeaders.emplace_back("Access-Control-Allow-Headers", "Content-Type, Idempotency-Key");
+        request.extraHeaders.emplace_back("Access-Control-Max-Age", "600");
+        request.Set(204, "");
+        return true;
+    }
+
+    // The headers that let the page read an answer, and tell caches it
+    // depends on who asked.
+    static std::vector<std::pair<std::string, std::string>> CorsHeaders(const FeedbackServer& server,
+                                                                        const FeedbackServer::Request& request) {
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!CrossOrigin(server, request)) return headers;
+        headers.emplace_back("Vary", "Origin");
+        if (request.allowedOrigin.empty()) return headers;
+        headers.emplace_back("Access-Control-Allow-Origin", request.allowedOrigin);
+        if (request.method == "POST")
+            headers.emplace_back("Access-Control-Expose-Headers", "Retry-After, X-Request-Id");
+        return headers;
     }
 
     // Refusals that need no body: answered before any of it is read.
@@ -199,6 +246,7 @@ struct Dispatch {
             request.Set(404, ErrorBody("not found"));
             return;
         }
+        if (Preflight(server, request)) return;
         bool allowed = request.path == feedbackPath ? get || request.method == "POST" : get;
         if (!allowed) {
             request.extraHeaders.emplace_back("Allow", request.path == feedbackPath ? "GET, HEAD, POST" : "GET, HEAD");
@@ -220,10 +268,12 @@ struct Dispatch {
     // and the connection closed, reading nothing more.
     static void RefuseMidBody(FeedbackServer& server, FeedbackServer::Request& request) {
         TooLarge(server, request);
+        std::string cors;
+        for (const auto& [name, value] : CorsHeaders(server, request)) cors += name + ": " + value + "\r\n";
         std::string text = "HTTP/1.1 413 Content Too Large\r\nContent-Type: application/json\r\nConnection: "
                            "close\r\nX-Request-Id: " +
-                           request.id + "\r\nContent-Length: " + std::to_string(request.answer.size()) + "\r\n\r\n" +
-                           request.answer;
+                           request.id + "\r\n" + cors + "Content-Length: " + std::to_string(request.answer.size()) +
+                           "\r\n\r\n" + request.answer;
         const MHD_ConnectionInfo* tls = MHD_get_connection_info(request.connection, MHD_CONNECTION_INFO_GNUTLS_SESSION);
         if (tls && tls->tls_session) {
             gnutls_record_send(static_cast<gnutls_session_t>(tls->tls_session), text.data(), text.size());
@@ -242,9 +292,12 @@ struct Dispatch {
         MHD_Response* response = MHD_create_response_from_buffer(
             request.answer.size(), const_cast<char*>(request.answer.data()), MHD_RESPMEM_MUST_COPY);
         if (!response) return MHD_NO;
-        MHD_add_response_header(response, "Content-Type", jsonType);
+        // A preflight's 204 has no body to name the type of.
+        if (!request.answer.empty()) MHD_add_response_header(response, "Content-Type", jsonType);
         MHD_add_response_header(response, "X-Request-Id", request.id.c_str());
         for (const auto& [name, value] : request.extraHeaders)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        for (const auto& [name, value] : CorsHeaders(server, request))
             MHD_add_response_header(response, name.c_str(), value.c_str());
         enum MHD_Result result =
             MHD_queue_response(request.connection, static_cast<unsigned>(request.status), response);

@@ -24,7 +24,9 @@ class WorkerPool;
 
 // The HTTP side of zavrel-feedback: POST /api/feedback stores a record,
 // GET /api/feedback lists them for the operators, /healthz and /readyz are
-// for whoever runs it.
+// for whoever runs it. Pages of the origins it was given (--allow-origin)
+// may post from a browser: their preflights are answered, and their posts'
+// answers carry Access-Control-Allow-Origin; nobody else's.
 //
 // Connections are served by a few event threads that never wait on a
 // client or the store: a slow or idle client costs a socket and a little

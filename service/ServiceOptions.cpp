@@ -1,6 +1,10 @@
 #include "service/ServiceOptions.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "cli/LongOptions.h"
@@ -35,6 +39,29 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
+std::string Lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A host name's labels or a dotted IPv4 address: letters, digits and
+// hyphens between dots, no label empty or led or ended by a hyphen.
+bool HostName(std::string_view host) {
+    if (host.empty() || host.size() > 253) return false;
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        std::size_t dot = host.find('.', start);
+        std::string_view label = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+        if (!std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; }))
+            return false;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return true;
+}
+
 // getopt_long's codes: 'h' and 'V' double as -h and -V, the rest are beyond
 // any character.
 enum Code : int {
@@ -51,9 +78,10 @@ enum Code : int {
     MaxConnections,
     HeadTimeout,
     TrustedProxy,
+    AllowOrigin,
 };
 
-constexpr std::array<cli::Spec, 13> specs{{
+constexpr std::array<cli::Spec, 14> specs{{
     {"help", Help, nullptr},
     {"version", Version, nullptr},
     {"listen", Listen, "HOST:PORT"},
@@ -67,9 +95,43 @@ constexpr std::array<cli::Spec, 13> specs{{
     {"max-connections", MaxConnections, "a number"},
     {"head-timeout", HeadTimeout, "a number"},
     {"trusted-proxy", TrustedProxy, "an address or ADDRESS/BITS"},
+    {"allow-origin", AllowOrigin, "an origin, scheme://host[:port]"},
 }};
 
 } // namespace
+
+std::optional<std::string> NormalOrigin(std::string_view text) {
+    std::size_t mark = text.find("://");
+    if (mark == std::string_view::npos) return std::nullopt;
+    const std::string scheme = Lowered(text.substr(0, mark));
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    std::string_view rest = text.substr(mark + 3);
+    std::string host;
+    std::string_view after;
+    if (!rest.empty() && rest.front() == '[') {
+        std::size_t close = rest.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        host = Lowered(rest.substr(1, close - 1));
+        in6_addr address{};
+        if (::inet_pton(AF_INET6, host.c_str(), &address) != 1) return std::nullopt;
+        host = "[" + host + "]";
+        after = rest.substr(close + 1);
+    } else {
+        std::size_t colon = rest.find(':');
+        host = Lowered(rest.substr(0, colon));
+        if (!HostName(host)) return std::nullopt;
+        after = colon == std::string_view::npos ? std::string_view() : rest.substr(colon);
+    }
+    std::string origin = scheme + "://" + host;
+    if (after.empty()) return origin;
+    // Only a port may follow: a path, a query, a user or a second colon is no origin.
+    if (after.front() != ':') return std::nullopt;
+    unsigned long long port = 0;
+    std::string digits(after.substr(1));
+    if (digits.size() > 5 || !ParseUnsigned(digits, port) || port == 0 || port > 65535) return std::nullopt;
+    if ((scheme == "http" && port == 80) || (scheme == "https" && port == 443)) return origin;
+    return origin + ":" + std::to_string(port);
+}
 
 std::string ServiceOptions::ListenText() const {
     std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -96,8 +158,12 @@ std::string ServiceOptions::Usage() {
            "                       request before, the body twice that after (1 to 300, default 10)\n"
            "  --trusted-proxy ADDR[/BITS]\n"
            "                       a proxy whose X-Forwarded-For names the client; repeatable\n"
+           "  --allow-origin ORIGIN\n"
+           "                       a web page's origin (scheme://host[:port]) whose scripts may\n"
+           "                       post records (CORS); repeatable\n"
            "A value goes as --listen HOST:PORT or --listen=HOST:PORT. An option may be shortened\n"
-           "while it stays unambiguous; given twice, the last one counts (--trusted-proxy adds up).\n"
+           "while it stays unambiguous; given twice, the last one counts (--trusted-proxy and\n"
+           "--allow-origin add up).\n"
            "There are no operands: whatever follows -- is refused.\n";
 }
 
@@ -142,6 +208,15 @@ ServiceOptions::ParseResult ServiceOptions::Parse(const std::vector<std::string>
                 return fail("--trusted-proxy: '" + value + "' is not an IP address or ADDRESS/BITS");
             o.trustedProxies.push_back(value);
             break;
+        case AllowOrigin: {
+            auto origin = NormalOrigin(value);
+            if (!origin)
+                return fail("--allow-origin: '" + value +
+                            "' is not an origin: http:// or https://, a host, an optional port, nothing after");
+            if (std::find(o.allowedOrigins.begin(), o.allowedOrigins.end(), *origin) == o.allowedOrigins.end())
+                o.allowedOrigins.push_back(*origin);
+            break;
+        }
         case Listen:
             if (!ParseListen(value, o.host, o.port))
                 return fail("--listen: '" + value + "' is not HOST:PORT with a port from 0 to 65535");

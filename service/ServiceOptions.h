@@ -1,6 +1,8 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace feedback {
@@ -30,6 +32,9 @@ struct ServiceOptions {
     std::size_t headTimeout = 10;
     // Peers whose X-Forwarded-For is believed, as given ("10.0.0.0/8").
     std::vector<std::string> trustedProxies;
+    // Web pages whose scripts may post records (cross-origin), each as
+    // NormalOrigin gives it. None: no request gets a CORS header.
+    std::vector<std::string> allowedOrigins;
     bool help = false;
     bool version = false;
 
@@ -40,10 +45,18 @@ struct ServiceOptions {
     struct ParseResult;
     // As GNU programs do, with the C library's getopt_long: --opt VALUE or
     // --opt=VALUE, unambiguous abbreviations, `--`, the last of a repeated
-    // option (--trusted-proxy adds up); --help and --version end the scan.
+    // option (--trusted-proxy and --allow-origin add up); --help and
+    // --version end the scan.
     static ParseResult Parse(const std::vector<std::string>& args);
     static std::string Usage();
 };
+
+// An origin as browsers send it in `Origin`: "https://play.example",
+// "http://127.0.0.1:8000", "http://[::1]:8000" (http or https, a host, a
+// port only when it is not the scheme's own, nothing after). Scheme and host
+// in lower case, a default port dropped, so that however an operator wrote
+// it, it compares equal to what a browser sends. Nothing for anything else.
+std::optional<std::string> NormalOrigin(std::string_view text);
 
 struct ServiceOptions::ParseResult {
     ServiceOptions options;
