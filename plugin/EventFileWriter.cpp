@@ -11,42 +11,49 @@
 
 namespace zavrel::plugin {
 
-EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t byteLimit)
+EventFileWriter::EventFileWriter(std::string folderPath, std::uint64_t byteLimit, Writing writing)
     : folder(std::move(folderPath)),
       maxBytes(byteLimit) {
-    worker = std::thread([this] { Run(); });
+    if (writing == Writing::OnItsThread) worker = std::thread([this] { Run(); });
 }
 
 EventFileWriter::~EventFileWriter() {
-    {
-        std::lock_guard lock(mutex);
-        stopping = true;
+    if (worker.joinable()) {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        worker.join();
     }
-    wake.notify_all();
-    worker.join();
     for (auto& [name, open] : files)
         if (open.file) std::fclose(open.file);
 }
 
-void EventFileWriter::Append(const std::string& fileName, std::string line) {
-    {
-        std::lock_guard lock(mutex);
-        pending.push_back({fileName, std::move(line), {}});
-        ++queued;
-    }
-    wake.notify_one();
-}
+void EventFileWriter::Append(const std::string& fileName, std::string line) { Queue({fileName, std::move(line), {}}); }
 
 void EventFileWriter::Append(const std::string& fileName, std::function<std::string()> make) {
+    Queue({fileName, {}, std::move(make)});
+}
+
+void EventFileWriter::Queue(Line line) {
+    if (!worker.joinable()) {
+        std::lock_guard lock(appending);
+        std::deque<Line> one;
+        one.push_back(std::move(line));
+        WriteBatch(one);
+        return;
+    }
     {
         std::lock_guard lock(mutex);
-        pending.push_back({fileName, {}, std::move(make)});
+        pending.push_back(std::move(line));
         ++queued;
     }
     wake.notify_one();
 }
 
 void EventFileWriter::Flush() {
+    if (!worker.joinable()) return; // each line was in its file when Append returned
     std::unique_lock lock(mutex);
     const std::uint64_t target = queued;
     progress.wait(lock, [&] { return written >= target; });

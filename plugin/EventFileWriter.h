@@ -20,13 +20,24 @@ class EventFileWriter {
 public:
     static constexpr std::uint64_t defaultMaxBytes = 4 * 1024 * 1024;
 
-    explicit EventFileWriter(std::string folder, std::uint64_t maxBytes = defaultMaxBytes);
+    // Where the lines are written: on the writer's own thread, or on the
+    // caller's as each is appended (a page has no threads to start).
+    enum class Writing { OnItsThread, AsAppended };
+#ifdef __EMSCRIPTEN__
+    static constexpr Writing defaultWriting = Writing::AsAppended;
+#else
+    static constexpr Writing defaultWriting = Writing::OnItsThread;
+#endif
+
+    explicit EventFileWriter(std::string folder, std::uint64_t maxBytes = defaultMaxBytes,
+                             Writing writing = defaultWriting);
     // Writes what is still queued, then stops.
     ~EventFileWriter();
     EventFileWriter(const EventFileWriter&) = delete;
     EventFileWriter& operator=(const EventFileWriter&) = delete;
 
-    // `line` without its line break. Returns at once.
+    // `line` without its line break. Returns at once (written as appended:
+    // once it is in its file).
     void Append(const std::string& fileName, std::string line);
     // The line as `make` gives it on the writer thread, for lines slow to make.
     void Append(const std::string& fileName, std::function<std::string()> make);
@@ -45,6 +56,7 @@ private:
         std::uint64_t size = 0;
     };
 
+    void Queue(Line line);
     void Run();
     void WriteBatch(std::deque<Line>& batch);
     Open OpenFile(const std::string& name);
@@ -59,7 +71,10 @@ private:
     std::uint64_t queued = 0;
     std::uint64_t written = 0;
     bool stopping = false;
-    // Writer thread only.
+    // Written as appended: one caller at a time. Recursive, as a line's
+    // `make` may report an error, which appends again.
+    std::recursive_mutex appending;
+    // The writer thread's, or under `appending`.
     std::map<std::string, Open> files;
     std::map<std::string, bool> warned;
     std::thread worker;

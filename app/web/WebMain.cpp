@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/net/Url.h"
 #include "engine/platform/PointerSink.h"
 #include "engine/platform/sdl/SdlInput.h"
 #include "engine/platform/sdl/SdlMixerBackend.h"
@@ -36,8 +38,8 @@
 #include "engine/runtime/Engine.h"
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/CanvasViewport.h"
-#include "engine/ui/InputRouter.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/InputRouter.h"
 #include "engine/ui/TextMeasure.h"
 #include "engine/ui/UISystem.h"
 #include "game/GameRoot.h"
@@ -77,9 +79,59 @@ struct WebGame {
     bool hidden = false;
     bool booted = false;
     std::string lastResult;
+    bool drawnOnce = false;
 };
 
 WebGame* game = nullptr;
+
+// The page's address and its `feedback` parameter, "ADDRESS\nVALUE"; malloc'ed.
+// (No backslash in here: this emscripten cannot carry one through.)
+// clang-format off
+EM_JS(char*, zavrel_page_feedback, (), {
+    const newline = String.fromCharCode(10);
+    let wanted = "";
+    try { wanted = new URLSearchParams(location.search).get("feedback") || ""; } catch (e) { wanted = ""; }
+    const text = location.href + newline + wanted.split(newline).join("");
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+// A page served from this machine (a developer's, the tests') may post its
+// cash-outs to another feedback service on this machine, named in its
+// address: ?feedback=http://127.0.0.1:PORT. Anywhere else the parameter is
+// ignored, so no link can send a player's cash-out (and e-mail address)
+// elsewhere; here it cannot leave the machine. The packed settings are
+// in the page's memory only: this changes them for this page's run.
+void TakeFeedbackAddressOfPage(const std::string& settingsFile) {
+    char* raw = zavrel_page_feedback();
+    const std::string both(raw);
+    std::free(raw);
+    const std::size_t cut = both.find('\n');
+    const std::string wanted = cut == std::string::npos ? "" : both.substr(cut + 1);
+    if (wanted.empty()) return;
+    const auto page = engine::Url::Parse(both.substr(0, cut));
+    const auto url = engine::Url::Parse(wanted);
+    if (!page || !page->IsLoopback() || !url || !url->IsLoopback()) {
+        engine::Log::Warning("The page's feedback=" + wanted +
+                             " is ignored: it counts only on a page of this machine, naming this machine");
+        return;
+    }
+    nlohmann::ordered_json settings;
+    {
+        std::ifstream in(settingsFile, std::ios::binary);
+        settings = nlohmann::ordered_json::parse(in, nullptr, /*allow_exceptions=*/false);
+    }
+    if (!settings.is_object()) {
+        engine::Log::Warning("The page's feedback=" + wanted + " is ignored: " + settingsFile + " cannot be read");
+        return;
+    }
+    settings["feedbackBaseUrl"] = wanted;
+    std::ofstream(settingsFile, std::ios::binary | std::ios::trunc) << settings.dump(4);
+    engine::Log::Info("Cash-outs go to " + wanted + ", as the page's address says");
+}
 
 void PollEvents(WebGame& g, engine::IPointerSink& sink) {
     engine::PointerMapping mapping{g.window->WindowSize(), g.window->OutputSize(), g.shown->canvasSize};
@@ -126,6 +178,12 @@ void Frame() {
     g.shown = &FrameList(*g.engine);
     g.window->Render(*g.shown);
     g.window->Present();
+    if (!g.drawnOnce) {
+        // When the first frame was drawn, from the navigation on: the
+        // benchmarks read it (bench/web_page.sh).
+        g.drawnOnce = true;
+        EM_ASM({ performance.mark("zavrel-first-frame"); });
+    }
 }
 
 int Boot() {
@@ -143,6 +201,7 @@ int Boot() {
     const EarlierFiles earlier = MoveEarlierFiles(folders);
     engine::Log::OpenFile((std::filesystem::path(folders.state) / "zavrel.log").string());
     for (const auto& [kind, text] : earlier.logLines) engine::Log::Write(kind, text);
+    TakeFeedbackAddressOfPage(std::string(AssetsFolder) + "/Settings.json");
 
     engine::SetTextMeasurer(std::make_shared<engine::TtfTextMeasurer>());
     // The browser starts the sound at the player's first tap (index.html).
@@ -231,7 +290,6 @@ EMSCRIPTEN_KEEPALIVE const char* zavrel_dump() {
     }
     return game->lastResult.c_str();
 }
-
 }
 
 int main() {

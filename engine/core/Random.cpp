@@ -15,8 +15,7 @@ std::uint32_t FirstSeed() {
             std::size_t used = 0;
             unsigned long seed = std::stoul(text, &used);
             if (used == std::char_traits<char>::length(text)) return static_cast<std::uint32_t>(seed);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return std::random_device{}();
 }

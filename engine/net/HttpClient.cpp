@@ -40,9 +40,7 @@ HttpClient::~HttpClient() {
     *alive = false;
     for (auto& t : transfers) {
         curl->multi_remove_handle(static_cast<CURLM*>(multi), t->easy);
-        t->request->outcome = HttpOutcome::Cancelled;
-        t->request->error = "cancelled";
-        t->request->done.SetResult();
+        EndCancelled(*t->request);
     }
     transfers.clear();
     if (multi) curl->multi_cleanup(static_cast<CURLM*>(multi));
@@ -102,32 +100,24 @@ HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpReque
     curl->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl->easy_setopt(easy, CURLOPT_PRIVATE, t.get());
     curl->multi_add_handle(static_cast<CURLM*>(multi), easy);
-    HttpRequestHandle handle(this, t->request);
-    handle.clientAlive = alive;
+    HttpRequestHandle handle = HandleOf(t->request);
     transfers.push_back(std::move(t));
     return handle;
 }
 
-HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
-                                   const HttpRequestOptions& options) {
-    CheckHeaders(options);
+HttpRequestHandle HttpClient::Start(Outgoing out, const HttpRequestOptions& options) {
     std::string error;
-    auto t = NewTransfer(url, error);
-    if (!t) return Failed(url, error);
-    t->requestBody = std::move(body);
-    curl->easy_setopt(t->easy, CURLOPT_POST, 1L);
-    curl->easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
-    curl->easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
-    t->headers = curl->slist_append(t->headers, ("Content-Type: " + contentType).c_str());
-    return Begin(std::move(t), options);
-}
-
-HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
-    CheckHeaders(options);
-    std::string error;
-    auto t = NewTransfer(url, error);
-    if (!t) return Failed(url, error);
-    curl->easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+    auto t = NewTransfer(out.url, error);
+    if (!t) return Failed(out.url, error);
+    if (out.post) {
+        t->requestBody = std::move(out.body);
+        curl->easy_setopt(t->easy, CURLOPT_POST, 1L);
+        curl->easy_setopt(t->easy, CURLOPT_POSTFIELDS, t->requestBody.data());
+        curl->easy_setopt(t->easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
+        t->headers = curl->slist_append(t->headers, ("Content-Type: " + out.contentType).c_str());
+    } else {
+        curl->easy_setopt(t->easy, CURLOPT_HTTPGET, 1L);
+    }
     return Begin(std::move(t), options);
 }
 
@@ -135,9 +125,7 @@ void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {
     auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& t) { return t->request == request; });
     if (it == transfers.end()) return;
     curl->multi_remove_handle(static_cast<CURLM*>(multi), (*it)->easy);
-    request->outcome = HttpOutcome::Cancelled;
-    request->error = "cancelled";
-    request->done.SetResult();
+    EndCancelled(*request);
     transfers.erase(it);
 }
 

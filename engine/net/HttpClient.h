@@ -130,15 +130,28 @@ public:
 
 private:
     struct Transfer;
+    // What Post and Get hand the backend, its headers checked.
+    struct Outgoing {
+        const std::string& url;
+        bool post = false;
+        std::string body;        // a post's
+        std::string contentType; // a post's
+    };
     // std::invalid_argument for a header that cannot be sent as given.
     static void CheckHeaders(const HttpRequestOptions& options);
-    // libcurl and the multi handle come with the first request.
-    bool Ready(std::string& error);
-    std::unique_ptr<Transfer> NewTransfer(const std::string& url, std::string& error);
+    // The backend's part of Post and Get: the request under way, or failed.
+    HttpRequestHandle Start(Outgoing request, const HttpRequestOptions& options);
+    // The handle of a request this client runs.
+    HttpRequestHandle HandleOf(std::shared_ptr<HttpRequest> request);
+    // Ends a request that will get no answer.
+    static void EndCancelled(HttpRequest& request);
     // A request that ended before it began, as a connection error.
     HttpRequestHandle Failed(const std::string& url, const std::string& error);
+    // libcurl's: the library and the multi handle come with the first request.
+    bool Ready(std::string& error);
+    std::unique_ptr<Transfer> NewTransfer(const std::string& url, std::string& error);
     HttpRequestHandle Begin(std::unique_ptr<Transfer> transfer, const HttpRequestOptions& options);
-    void Finish(Transfer& transfer, int curlCode);
+    void Finish(Transfer& transfer, int code);
 
     const CurlLibrary* curl = nullptr;
     void* multi = nullptr;

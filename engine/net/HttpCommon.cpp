@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 // What every HTTP backend shares: the checks of what a request may carry,
-// the handles, form encoding.
+// Post and Get up to the backend's Start, the handles, form encoding.
 namespace engine {
 namespace {
 
@@ -73,15 +73,36 @@ std::string HttpClient::FormEncode(std::string_view text) {
     return out;
 }
 
+HttpRequestHandle HttpClient::HandleOf(std::shared_ptr<HttpRequest> request) {
+    HttpRequestHandle handle(this, std::move(request));
+    handle.clientAlive = alive;
+    return handle;
+}
+
+void HttpClient::EndCancelled(HttpRequest& request) {
+    request.outcome = HttpOutcome::Cancelled;
+    request.error = "cancelled";
+    request.done.SetResult();
+}
+
 HttpRequestHandle HttpClient::Failed(const std::string& url, const std::string& error) {
     auto request = std::make_shared<HttpRequest>();
     request->url = url;
     request->outcome = HttpOutcome::ConnectionError;
     request->error = error;
     request->done.SetResult();
-    HttpRequestHandle handle(this, std::move(request));
-    handle.clientAlive = alive;
-    return handle;
+    return HandleOf(std::move(request));
+}
+
+HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
+                                   const HttpRequestOptions& options) {
+    CheckHeaders(options);
+    return Start({url, true, std::move(body), contentType}, options);
+}
+
+HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
+    CheckHeaders(options);
+    return Start({url, false, {}, {}}, options);
 }
 
 HttpRequestHandle HttpClient::PostForm(const std::string& url, std::string_view text,

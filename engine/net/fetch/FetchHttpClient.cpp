@@ -100,64 +100,32 @@ HttpClient::~HttpClient() {
     *alive = false;
     for (auto& t : transfers) {
         zavrel_fetch_forget(t->id, 1);
-        t->request->outcome = HttpOutcome::Cancelled;
-        t->request->error = "cancelled";
-        t->request->done.SetResult();
+        EndCancelled(*t->request);
     }
     transfers.clear();
 }
 
-bool HttpClient::Ready(std::string&) { return true; }
-
-std::unique_ptr<HttpClient::Transfer> HttpClient::NewTransfer(const std::string& url, std::string&) {
+HttpRequestHandle HttpClient::Start(Outgoing out, const HttpRequestOptions& options) {
+    nlohmann::json headers = nlohmann::json::object();
+    if (out.post) headers["Content-Type"] = out.contentType;
+    for (const HttpHeader& header : options.headers) headers[header.name] = header.value;
     auto t = std::make_unique<Transfer>();
     t->request = std::make_shared<HttpRequest>();
-    t->request->url = url;
-    return t;
-}
-
-HttpRequestHandle HttpClient::Begin(std::unique_ptr<Transfer> t, const HttpRequestOptions&) {
-    HttpRequestHandle handle(this, t->request);
-    handle.clientAlive = alive;
+    t->request->url = out.url;
+    t->maxResponseBytes = limits.maxResponseBytes;
+    t->id = zavrel_fetch_start(out.url.c_str(), out.post ? "POST" : "GET", headers.dump().c_str(), out.body.data(),
+                               out.post ? static_cast<int>(out.body.size()) : -1, options.followRedirects ? 1 : 0,
+                               limits.totalTimeoutSeconds * 1000, static_cast<double>(limits.maxResponseBytes));
+    HttpRequestHandle handle = HandleOf(t->request);
     transfers.push_back(std::move(t));
     return handle;
-}
-
-HttpRequestHandle HttpClient::Post(const std::string& url, std::string body, const std::string& contentType,
-                                   const HttpRequestOptions& options) {
-    CheckHeaders(options);
-    std::string error;
-    auto t = NewTransfer(url, error);
-    nlohmann::json headers = nlohmann::json::object();
-    headers["Content-Type"] = contentType;
-    for (const HttpHeader& header : options.headers) headers[header.name] = header.value;
-    t->maxResponseBytes = limits.maxResponseBytes;
-    t->id = zavrel_fetch_start(url.c_str(), "POST", headers.dump().c_str(), body.data(), static_cast<int>(body.size()),
-                               options.followRedirects ? 1 : 0, limits.totalTimeoutSeconds * 1000,
-                               static_cast<double>(limits.maxResponseBytes));
-    return Begin(std::move(t), options);
-}
-
-HttpRequestHandle HttpClient::Get(const std::string& url, const HttpRequestOptions& options) {
-    CheckHeaders(options);
-    std::string error;
-    auto t = NewTransfer(url, error);
-    nlohmann::json headers = nlohmann::json::object();
-    for (const HttpHeader& header : options.headers) headers[header.name] = header.value;
-    t->maxResponseBytes = limits.maxResponseBytes;
-    t->id = zavrel_fetch_start(url.c_str(), "GET", headers.dump().c_str(), nullptr, -1,
-                               options.followRedirects ? 1 : 0, limits.totalTimeoutSeconds * 1000,
-                               static_cast<double>(limits.maxResponseBytes));
-    return Begin(std::move(t), options);
 }
 
 void HttpClient::Cancel(const std::shared_ptr<HttpRequest>& request) {
     auto it = std::find_if(transfers.begin(), transfers.end(), [&](const auto& t) { return t->request == request; });
     if (it == transfers.end()) return;
     zavrel_fetch_forget((*it)->id, 1);
-    request->outcome = HttpOutcome::Cancelled;
-    request->error = "cancelled";
-    request->done.SetResult();
+    EndCancelled(*request);
     transfers.erase(it);
 }
 

@@ -8,7 +8,10 @@
 namespace engine {
 
 NetworkReachability CurrentNetworkReachability() {
+    // JavaScript inside, which clang-format would take for C++.
+    // clang-format off
     const int online = EM_ASM_INT({ return (typeof navigator === "undefined" || navigator.onLine) ? 1 : 0; });
+    // clang-format on
     return online ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
 }
 

@@ -5,6 +5,8 @@
 
 namespace engine {
 
+// JavaScript inside, which clang-format would take for C++.
+// clang-format off
 bool PageHidden() { return EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0; }
 
 void FlushStorage() {
@@ -12,6 +14,7 @@ void FlushStorage() {
         if (Module.zavrelStorage) Module.zavrelStorage.flush();
     });
 }
+// clang-format on
 
 } // namespace engine
 #endif
