@@ -5,10 +5,22 @@
 #include <utility>
 
 #include "engine/assets/FieldBinder.h"
+#include "engine/platform/Clipboard.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/common/runtime/AudioManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/PlayerMananger.h"
+#include "game/core/ProgressTransfer.h"
 #include "game/core/SettingsManager.h"
+#include "game/tree/ScenceUI.h"
+#include "game/tree/TreeMananger.h"
+#include "game/tree/screen/MainUIWindow.h"
+#include "game/tree/screen/MoneyWindow.h"
+#include "game/tree/screen/Zavrel.h"
+#include "game/ui/GuideManager.h"
+#include "game/ui/TipWindow.h"
+#include "game/ui/UIManager.h"
 
 namespace {
 
@@ -23,6 +35,28 @@ void Show(const engine::Handle<engine::SceneObject>& object, bool on) {
     if (engine::SceneObject* o = object.Get()) o->SetActive(on);
 }
 
+void Tip(const std::string& message) {
+    if (TipWindow::Instance) TipWindow::Instance->Show(message, 0, {});
+}
+
+// The main screen again, over the record just imported: what each part of
+// it reads from the record when the game starts, it reads once more now.
+void ShowImportedProgress() {
+    TreeMananger::Instance().UpdateData();
+    GuideManager& guide = GuideManager::Instance();
+    if (GuideManager::guiding) guide.Close();
+    // Every window above the main screen showed the record before.
+    UIManager::Instance().BackToWindow<MainUIWindow>([&guide](MainUIWindow* main) {
+        // The tree's start: its texts, the tap bar's count, the tap step of the tutorial.
+        if (Zavrel* tree = main->zavrel.Get()) tree->Start();
+        if (ScenceUI::Instance) ScenceUI::Instance->Open();
+        if (MoneyWindow::Ins) MoneyWindow::Ins->Show(true);
+        // The daily check-in opens by itself when today's is not done, as at a start.
+        main->IsOpenAction(GameManager::Instance && GameManager::Instance->isOpen);
+        if (guide.state() == GuideState::clickCashOut) guide.DoGuide(GuideState::clickCashOut);
+    });
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow() {
@@ -33,6 +67,8 @@ SettingsWindow::SettingsWindow() {
     RegisterMessage("MusicUp", [this](const std::string&) { StepMusic(1); });
     RegisterMessage("SoundDown", [this](const std::string&) { StepSound(-1); });
     RegisterMessage("SoundUp", [this](const std::string&) { StepSound(1); });
+    RegisterMessage("ExportClick", [this](const std::string&) { ExportClick(); });
+    RegisterMessage("ImportClick", [this](const std::string&) { ImportClick(); });
 }
 
 void SettingsWindow::Fields(engine::FieldBinder& b) {
@@ -101,4 +137,20 @@ void SettingsWindow::StepMusic(int direction) {
 void SettingsWindow::StepSound(int direction) {
     SettingsManager& settings = SettingsManager::Instance();
     settings.SetSoundVolume(Stepped(settings.Current().soundVolume, direction));
+}
+
+void SettingsWindow::ExportClick() {
+    engine::SetClipboardText(ProgressTransfer::Export(PlayerMananger::Instance().playerData()));
+    Tip(ProgressTransfer::ExportedMessage());
+}
+
+void SettingsWindow::ImportClick() {
+    ProgressTransfer::Refusal refusal = ProgressTransfer::Import(engine::GetClipboardText());
+    if (refusal != ProgressTransfer::Refusal::None) {
+        Tip(ProgressTransfer::RefusalMessage(refusal));
+        return;
+    }
+    // This window closes on the way back; nothing of it after this.
+    ShowImportedProgress();
+    Tip(ProgressTransfer::ImportedMessage(PlayerMananger::Instance().playerData()));
 }

@@ -12,6 +12,11 @@ class Text;
 // The player's settings: music and sound volume, mute, full screen. Each
 // change applies at once and is saved (a slider when it is let go); the
 // window follows changes made with the keys while it is open.
+//
+// Also the way progress moves between devices: Export puts it on the
+// clipboard as text, Import takes such a text from the clipboard, replaces
+// the record and goes back to the main screen showing it. A text that is
+// not a record is refused with a tip and changes nothing.
 class SettingsWindow : public WindowBase {
 public:
     SettingsWindow();
@@ -35,6 +40,8 @@ public:
     // `direction` is -1 or +1.
     void StepMusic(int direction);
     void StepSound(int direction);
+    void ExportClick();
+    void ImportClick();
 
 protected:
     void OnAwake() override;
