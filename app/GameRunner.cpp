@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "app/GameScriptHooks.h"
@@ -16,6 +18,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/platform/sdl/OffscreenRenderer.h"
+#include "engine/platform/sdl/PictureCache.h"
 #include "engine/platform/sdl/SdlMixerBackend.h"
 #include "engine/platform/sdl/TtfTextMeasurer.h"
 #include "engine/runtime/Engine.h"
@@ -71,6 +74,12 @@ int RunGame(const Options& options, const UserFolders& folders) {
 
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+
+    // Pictures rasterised once are read back at the next start; without the
+    // folder they are rasterised every time. Outlives every drawing below.
+    const std::optional<std::string> noCache = PrepareCacheFolder(folders);
+    if (noCache) engine::Log::Warning("Pictures are not kept between runs: " + *noCache);
+    engine::PictureCacheScope pictureCache(noCache ? std::string() : folders.cache);
 
     int exitCode = 0;
     // Layout asks it for real text sizes, in a window or not.

@@ -72,7 +72,8 @@ bool MoveOne(const std::string& from, const std::string& to, const std::string& 
 } // namespace
 
 Environment Environment::OfProcess() {
-    return {Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"), Variable("XDG_STATE_HOME")};
+    return {Variable("HOME"), Variable("XDG_DATA_HOME"), Variable("XDG_CONFIG_HOME"), Variable("XDG_STATE_HOME"),
+            Variable("XDG_CACHE_HOME")};
 }
 
 std::string BaseFolder(const std::string& value, const std::string& home, const std::string& fallback) {
@@ -84,10 +85,11 @@ std::string DataHome(const Environment& env) { return BaseFolder(env.dataHome, e
 
 UserFolders DesktopFolders(const Environment& env) {
     return {Under(DataHome(env), "zavrel"), Under(BaseFolder(env.configHome, env.home, ".config"), "zavrel"),
-            Under(BaseFolder(env.stateHome, env.home, ".local/state"), "zavrel")};
+            Under(BaseFolder(env.stateHome, env.home, ".local/state"), "zavrel"),
+            Under(BaseFolder(env.cacheHome, env.home, ".cache"), "zavrel")};
 }
 
-UserFolders OneFolder(const std::string& dir) { return {dir, dir, dir}; }
+UserFolders OneFolder(const std::string& dir) { return {dir, dir, dir, Under(dir, "cache")}; }
 
 UserFolders FoldersForRun(const std::vector<std::string>& args, const std::string& defaultAssets,
                           const Environment& env) {
@@ -108,6 +110,11 @@ std::optional<std::string> PrepareFolders(const UserFolders& folders) {
         if (auto problem = PrepareFolder(*dir, what)) return problem;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> PrepareCacheFolder(const UserFolders& folders) {
+    if (folders.cache.empty()) return std::nullopt;
+    return PrepareFolder(folders.cache, "the cache folder");
 }
 
 EarlierFiles MoveEarlierFiles(const UserFolders& folders) {

@@ -1,7 +1,8 @@
 // A 300-element screen drawn offscreen at 720x1280, beside its floor in the
 // same loop: the same pictures and fills copied by SDL itself, unrotated, at
-// the sizes they are drawn at (BareCopies). Frame and floor take turns, so
-// both see the same machine; `x_floor` is the measured time over the floor's.
+// the sizes they are drawn at (BareCopies), and one opaque full-screen copy.
+// Frame and floors take turns, so all see the same machine; `x_floor` is the
+// measured time over the floor's, `x_copy` over the copy's.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,8 +1,9 @@
 // A frame of the real main screen drawn offscreen at 720x1280 (the frame
 // step, then its draw list drawn), beside its floor in the same loop: the
 // same pictures copied by SDL itself, unrotated, already at the sizes they
-// are drawn at (BareCopies). Frame and floor take turns, so both see the
-// same machine; `x_floor` is the frame's time over the floor's.
+// are drawn at (BareCopies), and one opaque full-screen copy. Frame and floors
+// take turns, so all see the same machine; `x_floor` is the frame's time over
+// the floor's, `x_copy` over the copy's (bench/BesideFloor.h).
 #include <benchmark/benchmark.h>
 
 #include "BareCopies.h"

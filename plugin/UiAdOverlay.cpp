@@ -147,8 +147,13 @@ void UiAdOverlay::Attach(SceneObject* root, OverlayActions actions) {
 
     SceneObject* strip = Centred(canvasObject, "AdBanner", {0, 0}, {640, 100});
     Paint(strip, Color{0.98f, 0.78f, 0.18f, 1});
-    Label(strip, "AdBannerText", "Zavrel Ads - play more, grow more", 28, Color{0.1f, 0.1f, 0.1f, 1});
+    engine::Text* bannerText =
+        Label(strip, "AdBannerText", "Zavrel Ads - play more, grow more", 28, Color{0.1f, 0.1f, 0.1f, 1});
     OnClick(strip, actions.clickBanner);
+    auto* keeper = strip->AddComponent<BannerKeeper>();
+    keeper->label = bannerText;
+    keeper->fontSize = bannerText->FontSize();
+    bannerKeeper = keeper;
     strip->SetActive(false);
     banner = strip;
 }
@@ -205,12 +210,11 @@ void UiAdOverlay::HideCloseConfirm() {
 
 void UiAdOverlay::ShowBanner(BannerPlace place) {
     if (!banner) return;
-    auto& t = banner->GetTransform();
-    const bool top = place == BannerPlace::TopCenter;
-    t.SetAnchors({0.5f, top ? 1.0f : 0.0f}, {0.5f, top ? 1.0f : 0.0f});
-    t.SetPivot({0.5f, top ? 1.0f : 0.0f});
-    t.SetAnchoredPosition({0, 0});
     banner->SetActive(true);
+    if (BannerKeeper* keeper = bannerKeeper.Get()) {
+        keeper->top = place == BannerPlace::TopCenter;
+        keeper->Place();
+    }
 }
 
 void UiAdOverlay::HideBanner() {

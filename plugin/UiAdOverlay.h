@@ -6,6 +6,7 @@
 
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
+#include "plugin/BannerPlacement.h"
 #include "plugin/IAdOverlay.h"
 
 namespace engine {
@@ -21,9 +22,11 @@ namespace zavrel::plugin {
 // (so nothing of the game below gets a click), a calm card, a progress bar,
 // the countdown and a close button, fading in over a moment rather than
 // flashing up; closing a video early asks first in a small panel over it.
-// A banner is a strip at the bottom or top centre. Node names start with
-// "Ad" for automation. Escape presses the close button, or "continue"
-// while the question is up.
+// A banner is a strip along the bottom or top edge, kept clear of every
+// control of the screens under it as they move and the window changes shape
+// (see PlaceBanner): narrower, or beside the middle, where the middle holds
+// buttons. Node names start with "Ad" for automation. Escape presses the
+// close button, or "continue" while the question is up.
 class UiAdOverlay : public IAdOverlay {
 public:
     static constexpr int SortingOrder = 32000;
@@ -52,6 +55,7 @@ private:
     engine::Handle<engine::Text> countdown;
     engine::Handle<engine::Text> headline;
     engine::Handle<engine::SceneObject> banner;
+    engine::Handle<BannerKeeper> bannerKeeper;
     std::vector<Faded> faded;
     AdKind kind = AdKind::RewardedVideo;
 };

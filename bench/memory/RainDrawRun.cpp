@@ -2,9 +2,12 @@
 // 720x1280, on the main screen of a returning player with rain back to back,
 // for a span of game time. Prints its resident memory (VmRSS, VmHWM from
 // /proc/self/status) at each minute of game time; bench/rain_memory.sh runs
-// it beside the bare SDL program and compares the peaks.
+// it beside the bare SDL program and compares the peaks. With FLOOR_LIST it
+// writes there what that program is to hold and draw (bench/floor/FloorList.h):
+// every picture the run drew, at the largest size it was drawn at, and the
+// busiest frame's pictures, fills and texts.
 //
-//   zavrel_rain_draw [SECONDS]   (default 600)
+//   zavrel_rain_draw [SECONDS] [FLOOR_LIST]   (default 600 s)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "engine/scene/ScenePath.h"
 #include "engine/ui/InputRouter.h"
 #include "engine/ui/UISystem.h"
+#include "floor/FloorList.h"
 #include "game/core/GameManager.h"
 
 namespace {
@@ -34,7 +38,7 @@ long StatusKb(const std::string& field) {
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 600;
     if (!(seconds > 0)) {
-        std::fprintf(stderr, "usage: zavrel_rain_draw [SECONDS]\n");
+        std::fprintf(stderr, "usage: zavrel_rain_draw [SECONDS] [FLOOR_LIST]\n");
         return 2;
     }
     benchgame::BootedGame game(1, benchgame::Player::Returning);
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
     const long frames = static_cast<long>(seconds / benchgame::BootedGame::frameDt + 0.5);
     const long perMinute = static_cast<long>(60 / benchgame::BootedGame::frameDt + 0.5);
     int rains = 0;
+    benchgame::FloorList floor(ZAVREL_ASSETS_DIR, benchgame::FloorList::Decode::AtDrawnSize);
+    std::size_t busiest = 0;
+    // Pictures stay on screen for many frames: a look now and then finds them all.
+    constexpr long holdEvery = 15;
     std::printf("before the first frame: resident %ld kB (peak %ld kB)\n", StatusKb("VmRSS"), StatusKb("VmHWM"));
     for (long frame = 1; frame <= frames; ++frame) {
         if (!rain->ActiveInHierarchy()) {
@@ -62,10 +70,22 @@ int main(int argc, char** argv) {
         }
         game.engine->Step(benchgame::BootedGame::frameDt);
         renderer.Render(ui.LastDrawList());
+        if (argc > 2) {
+            const engine::DrawList& shown = ui.LastDrawList();
+            if (shown.items.size() > busiest) {
+                busiest = shown.items.size();
+                floor.SetFrame(shown);
+            }
+            if (frame % holdEvery == 0) floor.Hold(shown);
+        }
         if (frame % perMinute == 0 || frame == frames)
             std::printf("at %.0f s of game time (%d rains): resident %ld kB (peak %ld kB)\n",
                         frame * benchgame::BootedGame::frameDt, rains, StatusKb("VmRSS"), StatusKb("VmHWM"));
     }
     std::fflush(stdout);
+    if (argc > 2 && !floor.Write(argv[2])) {
+        std::fprintf(stderr, "zavrel_rain_draw: cannot write %s\n", argv[2]);
+        return 1;
+    }
     return rains > 1 ? 0 : 1;
 }

@@ -41,7 +41,14 @@ struct FillSpec {
     int origin = 0; // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left
     float amount = 1;      // 0..1
     bool clockwise = true; // radial only
+    bool operator==(const FillSpec&) const = default;
 };
+
+// Field by field, for DrawItem's comparison below.
+inline bool operator==(const Affine2D& x, const Affine2D& y) {
+    return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty;
+}
+inline bool operator==(const RectArea& x, const RectArea& y) { return x.min == y.min && x.size == y.size; }
 
 enum class TextAlign {
     UpperLeft,
@@ -58,12 +65,14 @@ enum class TextAlign {
 struct TextRun {
     std::string text; // UTF-8
     Color color;
+    bool operator==(const TextRun&) const = default;
 };
 
 // One thing to draw, in drawing order. `transform` maps the element's local
 // space (y up, origin at its pivot) to canvas space (y up, origin at the
 // centre of the reference canvas); `rect` is the element's rectangle in its
-// local space.
+// local space. Two items are equal when they draw the same: every field
+// alike, the same picture object.
 struct DrawItem {
     enum class Kind { Quad, Text } kind = Kind::Quad;
     Affine2D transform;
@@ -79,6 +88,14 @@ struct DrawItem {
     float fontSize = 24;
     TextAlign align = TextAlign::MiddleCenter;
     bool wrap = true;
+    // Drawn under the glyphs, in local units: a ring `outlineWidth` wide
+    // around them, and the glyphs (with their ring) moved by `shadowOffset`.
+    // Either is off while its colour is clear.
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    Color shadowColor{0, 0, 0, 0};
+    Vec2 shadowOffset{0, 0};
+    bool operator==(const DrawItem&) const = default;
 };
 
 // Everything one frame shows, bottom to top, in canvas units of the

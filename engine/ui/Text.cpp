@@ -39,6 +39,16 @@ void Text::AddDrawItems(const Affine2D& world, std::vector<DrawItem>& out) const
         item.fontSize = fontSize;
         item.align = alignment;
         item.wrap = wrap;
+        // Fading the text fades what sets it off too.
+        const float alpha = item.color.a;
+        if (outlineColor.a > 0 && outlineWidth > 0) {
+            item.outlineColor = {outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * alpha};
+            item.outlineWidth = outlineWidth;
+        }
+        if (shadowColor.a > 0 && (shadowOffset.x != 0 || shadowOffset.y != 0)) {
+            item.shadowColor = {shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * alpha};
+            item.shadowOffset = shadowOffset;
+        }
         out.push_back(item);
     }
     if (caret < 0) return;
@@ -70,6 +80,10 @@ void Text::Fields(FieldBinder& b) {
     b("alignment", alignment);
     b("wrap", wrap);
     b("richText", richText);
+    b("outlineColor", outlineColor);
+    b("outlineWidth", outlineWidth);
+    b("shadowColor", shadowColor);
+    b("shadowOffset", shadowOffset);
 }
 
 } // namespace engine

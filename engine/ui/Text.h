@@ -35,6 +35,22 @@ public:
     float PreferredWidth() const;
     float PreferredHeight() const;
 
+    // A ring of `width` units around the glyphs, so a label reads on any
+    // background; none while the colour is clear or the width 0.
+    Color OutlineColor() const { return outlineColor; }
+    float OutlineWidth() const { return outlineWidth; }
+    void SetOutline(Color value, float width) {
+        outlineColor = value;
+        outlineWidth = width;
+    }
+    // The glyphs (and their ring) again under them, moved by `offset` units.
+    Color ShadowColor() const { return shadowColor; }
+    Vec2 ShadowOffset() const { return shadowOffset; }
+    void SetShadow(Color value, Vec2 offset) {
+        shadowColor = value;
+        shadowOffset = offset;
+    }
+
     // An input field's caret after `index` code points of the shown text;
     // negative hides it.
     void SetCaret(int index) { caret = index; }
@@ -49,6 +65,10 @@ private:
     TextAlign alignment = TextAlign::UpperLeft;
     bool wrap = true;
     bool richText = true;
+    Color outlineColor{0, 0, 0, 0};
+    float outlineWidth = 0;
+    Color shadowColor{0, 0, 0, 0};
+    Vec2 shadowOffset{0, 0};
     int caret = -1;
 };
 

@@ -28,8 +28,8 @@ unsigned ModeOf(const fs::path& p) {
 int Zavrel(const std::string& environment, const std::string& args, std::string* out = nullptr,
            const fs::path& cwd = fs::current_path()) {
     const std::string command = "cd " + cwd.string() +
-                                " && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME " + environment + " " +
-                                ZAVREL_BINARY + " " + args + " 2>&1";
+                                " && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME " +
+                                environment + " " + ZAVREL_BINARY + " " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string text;
     char buffer[4096];
@@ -90,18 +90,22 @@ TEST(UserFolders, EachKindOfFileFollowsItsVariable) {
         zavrel::Environment env;
         zavrel::UserFolders want;
     };
-    const zavrel::UserFolders defaults{"/h/.local/share/zavrel", "/h/.config/zavrel", "/h/.local/state/zavrel"};
+    const zavrel::UserFolders defaults{"/h/.local/share/zavrel", "/h/.config/zavrel", "/h/.local/state/zavrel",
+                                       "/h/.cache/zavrel"};
+    const std::string cache = defaults.cache;
     const Case cases[] = {
         {"all unset", {"/h", "", "", ""}, defaults},
-        {"data set", {"/h", "/d", "", ""}, {"/d/zavrel", defaults.config, defaults.state}},
-        {"config set", {"/h", "", "/c", ""}, {defaults.data, "/c/zavrel", defaults.state}},
-        {"state set", {"/h", "", "", "/s"}, {defaults.data, defaults.config, "/s/zavrel"}},
-        {"all set", {"/h", "/d/", "/c", "/s"}, {"/d/zavrel", "/c/zavrel", "/s/zavrel"}},
-        {"all relative", {"/h", "d", "./c", "s/"}, defaults},
-        {"one relative, others set", {"/h", "/d", "c", "/s"}, {"/d/zavrel", defaults.config, "/s/zavrel"}},
-        {"no HOME, all set", {"", "/d", "/c", "/s"}, {"/d/zavrel", "/c/zavrel", "/s/zavrel"}},
-        {"no HOME, one relative", {"", "/d", "c", "/s"}, {"/d/zavrel", "", "/s/zavrel"}},
-        {"nothing", {"", "", "", ""}, {"", "", ""}},
+        {"data set", {"/h", "/d", "", ""}, {"/d/zavrel", defaults.config, defaults.state, cache}},
+        {"config set", {"/h", "", "/c", ""}, {defaults.data, "/c/zavrel", defaults.state, cache}},
+        {"state set", {"/h", "", "", "/s"}, {defaults.data, defaults.config, "/s/zavrel", cache}},
+        {"cache set", {"/h", "", "", "", "/k"}, {defaults.data, defaults.config, defaults.state, "/k/zavrel"}},
+        {"all set", {"/h", "/d/", "/c", "/s", "/k/"}, {"/d/zavrel", "/c/zavrel", "/s/zavrel", "/k/zavrel"}},
+        {"all relative", {"/h", "d", "./c", "s/", "k"}, defaults},
+        {"one relative, others set", {"/h", "/d", "c", "/s"}, {"/d/zavrel", defaults.config, "/s/zavrel", cache}},
+        {"no HOME, all set", {"", "/d", "/c", "/s", "/k"}, {"/d/zavrel", "/c/zavrel", "/s/zavrel", "/k/zavrel"}},
+        {"no HOME, one relative", {"", "/d", "c", "/s", "/k"}, {"/d/zavrel", "", "/s/zavrel", "/k/zavrel"}},
+        {"no HOME, no cache", {"", "/d", "/c", "/s"}, {"/d/zavrel", "/c/zavrel", "/s/zavrel", ""}},
+        {"nothing", {"", "", "", ""}, {"", "", "", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,21 +113,23 @@ TEST(UserFolders, EachKindOfFileFollowsItsVariable) {
         EXPECT_EQ(got.data, c.want.data);
         EXPECT_EQ(got.config, c.want.config);
         EXPECT_EQ(got.state, c.want.state);
+        EXPECT_EQ(got.cache, c.want.cache);
     }
 }
 
 // --data-dir keeps settings, log and progress in the folder it names, as it
-// always did; without it the desktop's folders are used.
+// always did, and the picture cache in its cache/; without it the desktop's
+// folders are used.
 TEST(UserFolders, DataDirKeepsEverythingInOneFolder) {
-    const zavrel::Environment env{"/h", "/d", "/c", "/s"};
+    const zavrel::Environment env{"/h", "/d", "/c", "/s", "/k"};
     struct Case {
         std::vector<std::string> args;
-        std::string data, config, state;
+        std::string data, config, state, cache;
     };
     const Case cases[] = {
-        {{"--headless"}, "/d/zavrel", "/c/zavrel", "/s/zavrel"},
-        {{"--data-dir", "run"}, "run", "run", "run"},
-        {{"--headless", "--data-dir=/x/y", "--frames", "3"}, "/x/y", "/x/y", "/x/y"},
+        {{"--headless"}, "/d/zavrel", "/c/zavrel", "/s/zavrel", "/k/zavrel"},
+        {{"--data-dir", "run"}, "run", "run", "run", "run/cache"},
+        {{"--headless", "--data-dir=/x/y", "--frames", "3"}, "/x/y", "/x/y", "/x/y", "/x/y/cache"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -131,6 +137,7 @@ TEST(UserFolders, DataDirKeepsEverythingInOneFolder) {
         EXPECT_EQ(got.data, c.data);
         EXPECT_EQ(got.config, c.config);
         EXPECT_EQ(got.state, c.state);
+        EXPECT_EQ(got.cache, c.cache);
     }
 }
 
@@ -157,6 +164,43 @@ TEST(UserFolders, TheGameWritesWhereTheDesktopKeepsEachKind) {
     EXPECT_GE(ExpectPrivate(data), 2);
     EXPECT_EQ(ExpectPrivate(dir.path / "state/zavrel"), 1);
     EXPECT_EQ(ExpectPrivate(home / ".config/zavrel"), 0) << "settings are written once the player changes one";
+    EXPECT_EQ(ExpectPrivate(home / ".cache/zavrel"), 0) << "pictures are kept once drawn: none headless";
+}
+
+// The pictures a start rasterised are kept in the cache folder, private, and
+// the next start draws the very same frame from them; entries damaged in
+// between are passed over, rasterised again and kept whole. A cache folder
+// that is not the player's is refused with a warning, and the game draws
+// without one.
+TEST(UserFolders, PicturesRasterisedOnceAreKeptInTheCacheFolder) {
+    testsupport::TempDir dir;
+    const fs::path cache = dir.path / "cache/zavrel";
+    auto start = [&](const std::string& cacheHome, const std::string& shot, std::string* out) {
+        EXPECT_EQ(Zavrel("HOME=" + dir.File("home") + " XDG_CACHE_HOME=" + cacheHome,
+                         "--headless --frames 1 --screenshot " + dir.File(shot), out),
+                  0)
+            << *out;
+        return dir.Read(shot);
+    };
+    std::string out;
+    const std::string first = start(dir.File("cache"), "first.png", &out);
+    ASSERT_FALSE(first.empty());
+    EXPECT_GE(ExpectPrivate(cache), 5) << "the sky, the logo, a cloud, the bar and the sides";
+    std::vector<std::pair<fs::path, std::uintmax_t>> entries;
+    for (const auto& entry : fs::directory_iterator(cache)) entries.emplace_back(entry.path(), entry.file_size());
+
+    EXPECT_EQ(start(dir.File("cache"), "next.png", &out), first);
+    for (const auto& [path, size] : entries) fs::resize_file(path, size / 2);
+    EXPECT_EQ(start(dir.File("cache"), "damaged.png", &out), first);
+    for (const auto& [path, size] : entries) EXPECT_EQ(fs::file_size(path), size) << path << " kept whole again";
+
+    const fs::path elsewhere = dir.path / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dir.path / "linked");
+    fs::create_directory_symlink(elsewhere, dir.path / "linked/zavrel");
+    EXPECT_EQ(start(dir.File("linked"), "linked.png", &out), first);
+    EXPECT_NE(out.find("not kept between runs"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 // A folder the game cannot call its own is refused before anything is written.

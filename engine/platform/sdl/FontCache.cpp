@@ -3,6 +3,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/Log.h"
@@ -10,8 +11,9 @@
 namespace engine {
 namespace {
 
-// A scale tween on a text would otherwise open a face per frame's size.
-constexpr std::size_t MaxOpenSizes = 24;
+// A scale tween on a text would otherwise open a face per frame's size; a
+// small window shows each font size at a size of its own.
+constexpr std::size_t MaxOpenSizes = 40;
 
 } // namespace
 
@@ -37,15 +39,27 @@ FontCache::~FontCache() {
     if (ready) TTF_Quit();
 }
 
-TTF_Font* FontCache::Get(int pixelSize) {
+TTF_Font* FontCache::Get(int pixelSize) { return Open(std::clamp(pixelSize, MinSize, MaxSize) * Steps); }
+
+TTF_Font* FontCache::GetAt(float pixelSize) {
+    if (!(pixelSize > 0)) return nullptr;
+    const long steps = std::lround(std::min(pixelSize, static_cast<float>(MaxSize)) * Steps);
+    return Open(static_cast<int>(std::clamp<long>(steps, MinSize * Steps, MaxSize * Steps)));
+}
+
+TTF_Font* FontCache::Open(int steps) {
     if (!ready) return nullptr;
-    pixelSize = std::clamp(pixelSize, MinSize, MaxSize);
     ++uses;
-    if (auto it = fonts.find(pixelSize); it != fonts.end()) {
+    if (auto it = fonts.find(steps); it != fonts.end()) {
         it->second.lastUse = uses;
         return it->second.font;
     }
-    TTF_Font* font = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
+    // A face's pixel size is its points times dpi / 72: eighths of a pixel
+    // are points at 9 dpi. Whole sizes open as they always have.
+    TTF_Font* font = nullptr;
+    if (!path.empty())
+        font = steps % Steps == 0 ? TTF_OpenFont(path.c_str(), steps / Steps)
+                                  : TTF_OpenFontDPI(path.c_str(), steps, 72 / Steps, 72 / Steps);
     if (!font) {
         if (!reported) {
             Log::Error(path.empty() ? std::string("Text is off: no font file found (install fonts-dejavu-core)")
@@ -63,7 +77,7 @@ TTF_Font* FontCache::Get(int pixelSize) {
             fonts.erase(oldest);
         }
     }
-    fonts[pixelSize] = {font, uses};
+    fonts[steps] = {font, uses};
     return font;
 }
 

@@ -22,10 +22,15 @@ public:
 
     // Null when the file cannot be opened (logged once).
     TTF_Font* Get(int pixelSize);
+    // At a size between whole pixels (to the nearest eighth), so text drawn
+    // under any scale is rasterised at the size it shows at.
+    TTF_Font* GetAt(float pixelSize);
     const std::string& Path() const { return path; }
 
     static constexpr int MinSize = 1;
     static constexpr int MaxSize = 512;
+    // Sizes are kept to this fraction of a pixel.
+    static constexpr int Steps = 8;
 
 private:
     struct Entry {
@@ -33,8 +38,11 @@ private:
         std::uint64_t lastUse = 0;
     };
 
+    // `steps` in eighths of a pixel.
+    TTF_Font* Open(int steps);
+
     std::string path;
-    std::unordered_map<int, Entry> fonts;
+    std::unordered_map<int, Entry> fonts; // by size in eighths
     std::uint64_t uses = 0;
     bool ready = false;
     bool reported = false;

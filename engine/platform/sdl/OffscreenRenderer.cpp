@@ -34,6 +34,10 @@ void OffscreenRenderer::Render(const DrawList& list) {
     SDL_RenderFlush(renderer);
 }
 
+void OffscreenRenderer::ForgetLastFrame() {
+    if (drawer) drawer->ForgetLastFrame();
+}
+
 bool OffscreenRenderer::SaveScreenshot(const std::string& path) { return renderer && SaveSurfaceAsPng(surface, path); }
 
 Vec2 OffscreenRenderer::OutputSize() const {

@@ -41,6 +41,10 @@ public:
     // Where the canvas sat in the last frame.
     const CanvasViewport& LastViewport() const;
     const SdlDrawer& Drawer() const { return *drawer; }
+    // The last frame's pixels (ARGB8888); null when there is no surface.
+    const SDL_Surface* Pixels() const { return renderer ? surface : nullptr; }
+    // The next frame is drawn whole, not only where it differs from this one.
+    void ForgetLastFrame();
 
 private:
     SDL_Surface* surface = nullptr;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/platform/sdl/PictureCache.h"
 
 namespace engine {
 namespace {
@@ -146,6 +147,11 @@ public:
     SDL_Surface* Decode(int width, int height) const {
         if (!(width > 0 && height > 0 && width <= MaxPictureSide && height <= MaxPictureSide))
             Fail(path, "asked for " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        // Rasterised in an earlier run: read back, the same pixels.
+        PictureCache* cache = CurrentPictureCache();
+        if (cache) {
+            if (SDL_Surface* kept = cache->Find(bytes, width, height)) return kept;
+        }
         // The SVG readers leave the stream open.
         SDL_RWops* in = Reader(bytes);
         // At its own size exactly as DecodePicture rasterises it, so both give the same pixels.
@@ -154,10 +160,12 @@ public:
         SDL_RWclose(in);
         if (!loaded) Fail(path, IMG_GetError());
         if (loaded->w <= 0 || loaded->h <= 0) Fail(path, "it has no pixels");
-        if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded.release();
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0);
-        if (!rgba) Fail(path, SDL_GetError());
-        return rgba;
+        if (loaded->format->format != SDL_PIXELFORMAT_RGBA32) {
+            loaded.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+            if (!loaded) Fail(path, SDL_GetError());
+        }
+        if (cache) cache->Store(bytes, width, height, *loaded);
+        return loaded.release();
     }
 
     bool DecodeInto(int width, int height, std::uint8_t* pixels, int pitch) const override {
@@ -301,6 +309,10 @@ SDL_Surface* DecodeSurface(const Picture& picture, int width, int height) {
     for (int y = 0; y < picture.height; ++y)
         std::memcpy(dst + static_cast<std::size_t>(y) * out->pitch, picture.pixels.data() + y * row, row);
     return out.release();
+}
+
+bool RasterisedFromSvg(const Picture& picture) {
+    return dynamic_cast<const SvgSource*>(picture.source.get()) != nullptr;
 }
 
 void RegisterPictureLoader(AssetStore& store, float svgScale) {

@@ -33,6 +33,10 @@ std::shared_ptr<Picture> LoadPicture(std::string bytes, const std::string& path,
 // the file does not decode.
 SDL_Surface* DecodeSurface(const Picture& picture, int width, int height);
 
+// Whether `picture` is an SVG rasterised when drawn: DecodeSurface then
+// needs nothing but the picture, and may run on several threads at once.
+bool RasterisedFromSvg(const Picture& picture);
+
 // Lets `store.Load<Picture>("CashOutCards/visa")` find "visa.svg", then
 // "visa.png". SVGs are decoded when first drawn (LoadPicture).
 void RegisterPictureLoader(AssetStore& store, float svgScale = 1);

@@ -5,7 +5,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <SDL_rect.h>
+
 #include "engine/platform/sdl/FontCache.h"
+#include "engine/platform/sdl/SoftwareBlit.h"
 #include "engine/platform/sdl/TextLayout.h"
 #include "engine/ui/CanvasViewport.h"
 #include "engine/ui/DrawList.h"
@@ -29,7 +32,10 @@ namespace engine {
 // Given the surface a software renderer draws into, pictures and text go
 // straight onto it with the same pixels SDL's software paths would give,
 // at a fraction of their cost; otherwise everything goes through the
-// renderer, rotated pictures as one rotated copy each.
+// renderer, rotated pictures as one rotated copy each. Drawing into memory,
+// a frame redraws only where its list differs from the last one's (the
+// pixels elsewhere are already those), and starts each redrawn area at the
+// last opaque picture or fill that covers it.
 class SdlDrawer {
 public:
     // Empty `fontPath`: DefaultFontPath(). The renderer (and `target`) must
@@ -43,6 +49,9 @@ public:
     // colour, then the items bottom to top.
     void Draw(const DrawList& list, Vec2 outputPixels);
     const CanvasViewport& LastViewport() const { return viewport; }
+    // The next frame draws every pixel, not only what changed (the target
+    // was written to by someone else).
+    void ForgetLastFrame() { shownValid = false; }
 
     std::size_t CachedPictureCount() const { return pictures.size(); }
     std::size_t CachedTextCount() const { return texts.size(); }
@@ -58,6 +67,8 @@ private:
             int width = 0, height = 0;
             SDL_Surface* surface = nullptr;
             std::uint64_t lastFrame = 0;
+            bool coreKnown = false; // as the picture's own, below
+            int coreX = 0, coreY = 0, coreW = 0, coreH = 0;
         };
         SDL_Surface* surface = nullptr;
         SDL_Texture* texture = nullptr;
@@ -72,6 +83,13 @@ private:
         std::uint64_t lastStretch = 0; // frame a stretch was last made, and its size
         int lastStretchWidth = 0, lastStretchHeight = 0;
         std::uint64_t scratchFrame = 0; // frame it was last stretched into the scratch pixels
+        // The largest opaque rectangle around its middle column, in its
+        // own-size pixels: drawn there at full alpha, it hides what is under.
+        bool coreKnown = false;
+        int coreX = 0, coreY = 0, coreW = 0, coreH = 0;
+        // Where its own-size rows are not clear, for turning it.
+        bool spansKnown = false;
+        RowSpans spans;
     };
     struct PictureEntry {
         std::weak_ptr<const Picture> owner;
@@ -81,7 +99,9 @@ private:
     };
     struct TextEntry {
         TextLayout layout;
-        std::vector<Image> pieces; // one per piece; without pixels for blank ones
+        std::vector<Image> pieces;   // one per piece; without pixels for blank ones
+        std::vector<Image> outlines; // the pieces' rings, when outlined
+        int pad = 0;                 // how far a ring reaches past its piece, in pixels
         std::vector<Vec2> sizes;
         std::uint64_t lastFrame = 0;
     };
@@ -89,6 +109,22 @@ private:
     void DrawQuad(const DrawItem& item);
     void DrawText(const DrawItem& item);
     Image* PictureImage(const std::shared_ptr<const Picture>& picture);
+    // The size a picture is decoded at for the canvas's scale.
+    void WantedSize(const Picture& picture, int& width, int& height) const;
+    // The list's pictures that are not decoded yet at their size, decoded
+    // side by side before drawing: a screen that opens shows several new
+    // ones at once, and a first frame all of its own.
+    void Prefetch(const DrawList& list);
+    void FreePrefetched();
+    // The target's way: where the list differs from the last, redrawn from
+    // what covers each such area; `bars`: the canvas leaves black bars.
+    void DrawInMemory(const DrawList& list, const SDL_Rect& canvas, bool bars);
+    // The pixels drawing `item` can touch, inside its clip; nothing is drawn.
+    SDL_Rect Measure(const DrawItem& item, const SDL_Rect& canvas);
+    // Whether `item` overwrites every pixel of `area` without reading it.
+    bool Covers(const DrawItem& item, const SDL_Rect& canvas, const SDL_Rect& area);
+    // While measuring: the pixels [x0, x1) x [y0, y1) are touched.
+    void Touch(int x0, int y0, int x1, int y1);
     bool MakeImage(Image& image, SDL_Surface* rgba, bool mayBeOpaque);
     void FreeImage(Image& image);
     SDL_Texture* TextureOf(Image& image);
@@ -98,9 +134,15 @@ private:
     // Decoded pixels in the form they are drawn from; takes `rgba`.
     SDL_Surface* ForTarget(SDL_Surface* rgba, bool opaque);
     // `from` stretched into the shared scratch pixels, valid until the next call.
-    SDL_Surface* StretchIntoScratch(SDL_Surface* from, int width, int height);
+    SDL_Surface* StretchIntoScratch(SDL_Surface* from, int width, int height, const RowSpans* spans);
+    // Where the rows of `base`, the image's own-size pixels, are not clear.
+    const RowSpans& SpansOf(Image& image, const SDL_Surface& base);
     void FreeScratch();
-    TextEntry* LaidOutText(const DrawItem& item, int pixelSize, float wrapPixels);
+    // `ring`: the outline's width in pixels, 0 for none.
+    TextEntry* LaidOutText(const DrawItem& item, float pixelSize, float wrapPixels, float ring);
+    // `runs` in `font` on the lines the UI measured them on, when wrapping.
+    TextLayout BreakAsMeasured(const DrawItem& item, TTF_Font* font, const std::vector<std::string_view>& runs,
+                               float wrapPixels);
     // Draws `polygon` (local units) as a fan; UVs span `uvRect`, v down from its top.
     void SubmitFan(Image* image, const std::vector<Vec2>& polygon, const Affine2D& transform, const RectArea& uvRect,
                    Color color);
@@ -139,6 +181,41 @@ private:
     // viewport once it has stayed put a moment (a window being resized).
     float rasterScale = 0;
     int scaleUnsettledFrames = 0;
+    // What Prefetch decoded for this frame, taken as PictureImage asks; null
+    // with the reason when a picture did not decode.
+    struct Prefetched {
+        SDL_Surface* surface = nullptr;
+        std::string failure;
+    };
+    std::unordered_map<const Picture*, Prefetched> prefetched;
+    // What the target holds: the last frame's items, each with the pixels it
+    // can touch (empty if none), and what the whole frame was drawn for.
+    struct Shown {
+        DrawItem item;
+        SDL_Rect box{};
+    };
+    std::vector<Shown> shown, shownNext;
+    bool shownValid = false;
+    Vec2 shownOutput, shownCanvas;
+    Color shownClear;
+    float shownScale = 0;
+    // Each item of the list matched, in order, with the one of the last
+    // frame it equals (`oldOf`, NoMatch for none): the rest changed, and so
+    // did the last frame's items no item matched (`oldMatched` 0).
+    static constexpr std::size_t NoMatch = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> oldOf;
+    std::vector<char> oldMatched;
+    std::vector<SDL_Rect> boxes, damage;
+    // The item each changed box is of, and whether of the last frame's list.
+    struct Owner {
+        std::size_t item;
+        bool old;
+    };
+    std::vector<Owner> damageOwner;
+    void MatchShown(const DrawList& list);
+    // Measuring instead of drawing: what the item touches, inside its clip.
+    bool measuring = false;
+    SDL_Rect touched{}, itemClip{};
 };
 
 } // namespace engine

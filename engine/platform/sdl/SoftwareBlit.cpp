@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace engine {
 namespace {
@@ -138,6 +141,113 @@ inline __m128i MixFour(__m128i texels, __m128i targets, __m128i tint) {
 inline __m128i TintLanes(Tint t) { return _mm_set_epi16(t.a, t.r, t.g, t.b, t.a, t.r, t.g, t.b); }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same arithmetic eight pixels at a time, on processors that have AVX2
+// (asked once, at the first blend): each 128-bit half works as above.
+#define ZAVREL_WIDE 1
+#define WIDE __attribute__((target("avx2")))
+
+bool HasWide() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+WIDE inline __m256i Div255w(__m256i x) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+}
+
+WIDE inline __m256i AlphaOfw(__m256i px) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+WIDE inline __m256i SwapRedBluew(__m256i px) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(px, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+}
+
+template <bool Blend>
+WIDE inline __m256i MixTwow(__m256i s, __m256i d, __m256i tint) {
+    s = Div255w(_mm256_mullo_epi16(s, tint));
+    if constexpr (!Blend) {
+        return s;
+    } else {
+        const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+        const __m256i a = AlphaOfw(s);
+        const __m256i by =
+            _mm256_or_si256(_mm256_andnot_si256(alphaLanes, a), _mm256_and_si256(alphaLanes, _mm256_set1_epi16(255)));
+        const __m256i premultiplied = Div255w(_mm256_mullo_epi16(s, by));
+        return _mm256_add_epi16(premultiplied,
+                                Div255w(_mm256_mullo_epi16(_mm256_sub_epi16(_mm256_set1_epi16(255), a), d)));
+    }
+}
+
+WIDE inline __m256i MixPlainTwow(__m256i s, __m256i d) {
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i a = AlphaOfw(s);
+    const __m256i colour = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), a))),
+        8);
+    const __m256i alpha =
+        _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)), 8));
+    __m256i mixed = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, colour), _mm256_and_si256(alphaLanes, alpha));
+    const __m256i none = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
+    const __m256i full = _mm256_cmpeq_epi16(a, _mm256_set1_epi16(255));
+    mixed = _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(none, full), mixed), _mm256_and_si256(none, d));
+    return _mm256_or_si256(mixed, _mm256_and_si256(full, s));
+}
+
+template <Layout L, int Mode>
+WIDE inline __m256i MixEight(__m256i texels, __m256i targets, __m256i tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sLo = _mm256_unpacklo_epi8(texels, zero), sHi = _mm256_unpackhi_epi8(texels, zero);
+    if constexpr (L == Layout::Rgba32) {
+        sLo = SwapRedBluew(sLo);
+        sHi = SwapRedBluew(sHi);
+    }
+    const __m256i dLo = _mm256_unpacklo_epi8(targets, zero), dHi = _mm256_unpackhi_epi8(targets, zero);
+    if constexpr (Mode == 2) return _mm256_packus_epi16(MixPlainTwow(sLo, dLo), MixPlainTwow(sHi, dHi));
+    else return _mm256_packus_epi16(MixTwow<Mode == 0>(sLo, dLo, tint), MixTwow<Mode == 0>(sHi, dHi, tint));
+}
+
+// As MixRow's loop, eight at a time; how many pixels it did.
+template <Layout L, int Mode>
+WIDE int MixRowWide(const std::uint32_t* in, std::uint32_t* out, int count, Tint tint) {
+    const __m256i lanes = _mm256_set_epi16(tint.a, tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b, tint.a,
+                                           tint.r, tint.g, tint.b, tint.a, tint.r, tint.g, tint.b);
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if constexpr (Mode != 1) {
+            const __m256i alpha = _mm256_and_si256(texels, alphaBytes);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256())) == -1) continue;
+            if (tint.a == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBytes)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), MixEight<L, 1>(texels, texels, lanes));
+                continue;
+            }
+        }
+        const __m256i targets = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), MixEight<L, Mode>(texels, targets, lanes));
+    }
+    return i;
+}
+
+// FillBlended's row, eight at a time; how many pixels it did.
+WIDE int FillRowWide(std::uint32_t* out, int count, __m128i premultiplied, std::uint32_t rest) {
+    const __m256i add = _mm256_broadcastsi128_si256(premultiplied);
+    const __m256i restLanes = _mm256_set1_epi16(static_cast<short>(rest));
+    const __m256i zero = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const __m256i lo = _mm256_add_epi16(add, Div255w(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), restLanes)));
+        const __m256i hi = _mm256_add_epi16(add, Div255w(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), restLanes)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#undef WIDE
+#endif
+
 PixelRect Intersect(PixelRect a, PixelRect b) {
     int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
@@ -157,6 +267,9 @@ std::uint32_t* Row(SDL_Surface& s, int y) {
 template <Layout L, int Mode>
 void MixRow(const std::uint32_t* in, std::uint32_t* out, int count, Tint tint) {
     int i = 0;
+#if defined(ZAVREL_WIDE)
+    if (count >= 8 && HasWide()) i = MixRowWide<L, Mode>(in, out, count, tint);
+#endif
 #if defined(__SSE2__)
     const __m128i lanes = TintLanes(tint);
     const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
@@ -228,10 +341,31 @@ struct Stepper {
     }
 };
 
+// The pixels x of [lo, hi] where n + (x - lo) * step, divided by `d`, lands
+// in [low, high] once clamped to [0, last]: the ends of the texture run on.
+void Narrow(long long n, long long step, long long d, long long low, long long high, long long last, long long& lo,
+            long long& hi) {
+    const long long from = lo;
+    // n + (x - from) * step >= bound
+    auto atLeast = [&](long long bound) {
+        if (step > 0) lo = std::max(lo, from + CeilDiv(bound - n, step));
+        else if (step < 0) hi = std::min(hi, from + FloorDiv(n - bound, -step));
+        else if (n < bound) hi = lo - 1;
+    };
+    // n + (x - from) * step <= bound
+    auto atMost = [&](long long bound) {
+        if (step > 0) hi = std::min(hi, from + FloorDiv(bound - n, step));
+        else if (step < 0) lo = std::max(lo, from + CeilDiv(n - bound, -step));
+        else if (n > bound) hi = lo - 1;
+    };
+    if (low > 0) atLeast(low * d);
+    if (high < last) atMost((high + 1) * d - 1);
+}
+
 template <Layout L>
 void TriangleRows(const SDL_Surface& src, SDL_Surface& dst, PixelRect box, const long long (&rowStart)[3],
                   const long long (&stepX)[3], const long long (&stepY)[3], const int (&bias)[3], long long area,
-                  PixelPoint s0, PixelPoint s1, PixelPoint s2, Tint tint) {
+                  PixelPoint s0, PixelPoint s1, PixelPoint s2, Tint tint, const RowSpans* spans) {
     const long long u0 = s0.x - s2.x, u1 = s1.x - s2.x, v0 = s0.y - s2.y, v1 = s1.y - s2.y;
     const long long uBase = static_cast<long long>(s2.x) * area, vBase = static_cast<long long>(s2.y) * area;
     const long long uStep = stepX[0] * u0 + stepX[1] * u1, vStep = stepX[0] * v0 + stepX[1] * v1;
@@ -249,6 +383,26 @@ void TriangleRows(const SDL_Surface& src, SDL_Surface& dst, PixelRect box, const
             else if (need > 0) hi = -1;
         }
         if (lo > hi) continue;
+        if (spans) {
+            // The texel rows this row of pixels crosses, and where in them
+            // anything shows: pixels elsewhere would blend clear texels.
+            auto texel = [&](long long x, long long t0, long long t1, long long base, long long last) {
+                const long long n = (w[0] + x * stepX[0]) * t0 + (w[1] + x * stepX[1]) * t1 + base;
+                return std::clamp(FloorDiv(n, area), 0LL, last);
+            };
+            const long long va = texel(lo, v0, v1, vBase, lastY), vb = texel(hi, v0, v1, vBase, lastY);
+            long long first = src.w, end = 0;
+            for (long long r = std::min(va, vb); r <= std::max(va, vb); ++r) {
+                const std::size_t row = static_cast<std::size_t>(r);
+                if (spans->first[row] >= spans->end[row]) continue;
+                first = std::min<long long>(first, spans->first[row]);
+                end = std::max<long long>(end, spans->end[row]);
+            }
+            if (first >= end) continue;
+            const long long n = (w[0] + lo * stepX[0]) * u0 + (w[1] + lo * stepX[1]) * u1 + uBase;
+            Narrow(n, uStep, area, first, end - 1, lastX, lo, hi);
+            if (lo > hi) continue;
+        }
         const long long w0 = w[0] + lo * stepX[0], w1 = w[1] + lo * stepX[1];
         Stepper u, v;
         u.Start(w0 * u0 + w1 * u1 + uBase, uStep, area);
@@ -324,6 +478,9 @@ void FillBlended(SDL_Surface& dst, const PixelRect& rect, const PixelRect& clip,
     for (int row = 0; row < area.h; ++row) {
         std::uint32_t* out = Row(dst, area.y + row) + area.x;
         int i = 0;
+#if defined(ZAVREL_WIDE)
+        if (area.w >= 8 && HasWide()) i = FillRowWide(out, area.w, premultiplied, rest);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
         for (; i + 4 <= area.w; i += 4) {
@@ -343,8 +500,132 @@ void FillBlended(SDL_Surface& dst, const PixelRect& rect, const PixelRect& clip,
     }
 }
 
+namespace {
+
+// SDL's linear stretch: positions in 16.16 fixed point, weights of 7 bits.
+constexpr int StretchPrecision = 7;
+constexpr int StretchOne = 1 << StretchPrecision;
+
+// Where the stretch along one side starts and steps, and how many pixels at
+// each end sit before the first texel centre or past the last pair.
+struct StretchAxis {
+    long long start = 0;
+    int step = 0, leftPad = 0, rightPad = 0;
+    StretchAxis(int from, int to) {
+        step = static_cast<int>((static_cast<std::uint32_t>(from) << 16) / static_cast<std::uint32_t>(to));
+        // The first pixel's centre, rounded as SDL rounds it, back to its origin.
+        start = ((static_cast<long long>(step) * 0x8000 + 0x8000) >> 16) - 0x8000;
+        long long at = start;
+        for (int i = 0; i < to; ++i, at += step) {
+            if (at < 0) ++leftPad;
+            else if ((at >> 16) > from - 2) ++rightPad;
+        }
+    }
+};
+
+inline int Fraction(long long at) { return static_cast<int>((at >> (16 - StretchPrecision)) & (StretchOne - 1)); }
+
+// The texels x and x + 1 of two rows, weighted vertically by `below` (of
+// 128) and then across by `across`: SDL's sums, one shift at the end.
+inline std::uint32_t Interpolate(const std::uint32_t* top, const std::uint32_t* bottom, int x, int across, int below) {
+#if defined(__SSE2__)
+    // As SDL does it: both texels' channels in 16-bit lanes, the vertical
+    // sums, then the two pixels' sums paired and added across.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + x)), zero);
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + x)), zero);
+    const __m128i vertical = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(StretchOne - below))),
+                                           _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(below))));
+    const __m128i weights = _mm_set_epi16(static_cast<short>(across), static_cast<short>(StretchOne - across),
+                                          static_cast<short>(across), static_cast<short>(StretchOne - across),
+                                          static_cast<short>(across), static_cast<short>(StretchOne - across),
+                                          static_cast<short>(across), static_cast<short>(StretchOne - across));
+    const __m128i paired = _mm_unpackhi_epi16(_mm_unpacklo_epi64(vertical, vertical), vertical);
+    const __m128i sums = _mm_srli_epi32(_mm_madd_epi16(paired, weights), 2 * StretchPrecision);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sums, sums), zero);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+#else
+    const int above = StretchOne - below, left = StretchOne - across;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int v0 =
+            static_cast<int>((top[x] >> shift) & 0xFF) * above + static_cast<int>((bottom[x] >> shift) & 0xFF) * below;
+        const int v1 = static_cast<int>((top[x + 1] >> shift) & 0xFF) * above +
+                       static_cast<int>((bottom[x + 1] >> shift) & 0xFF) * below;
+        out |= static_cast<std::uint32_t>((v0 * left + v1 * across) >> (2 * StretchPrecision)) << shift;
+    }
+    return out;
+#endif
+}
+
+} // namespace
+
+bool StretchLinear(const SDL_Surface& src, SDL_Surface& dst, const RowSpans* spans) {
+    if (src.format->format != dst.format->format ||
+        (src.format->format != SDL_PIXELFORMAT_RGBA32 && src.format->format != SDL_PIXELFORMAT_ARGB8888) || src.w < 2 ||
+        src.h < 2 || dst.w <= 0 || dst.h <= 0 || src.w > 0xFFFF || src.h > 0xFFFF || dst.w > 0xFFFF || dst.h > 0xFFFF ||
+        SDL_MUSTLOCK(&src) || SDL_MUSTLOCK(&dst))
+        return false;
+    if (spans && (spans->first.size() != static_cast<std::size_t>(src.h) || spans->end.size() != spans->first.size()))
+        spans = nullptr;
+    const StretchAxis across(src.w, dst.w), down(src.h, dst.h);
+    // Each column's left texel and its weight; the texels only grow along a row.
+    thread_local std::vector<int> texels, weights;
+    texels.resize(static_cast<std::size_t>(dst.w));
+    weights.resize(static_cast<std::size_t>(dst.w));
+    long long atX = across.start;
+    for (int x = 0; x < dst.w; ++x, atX += across.step) {
+        const std::size_t i = static_cast<std::size_t>(x);
+        if (x < across.leftPad) texels[i] = 0, weights[i] = 0;
+        else if (x >= dst.w - across.rightPad) texels[i] = src.w - 2, weights[i] = StretchOne;
+        else texels[i] = static_cast<int>(atX >> 16), weights[i] = Fraction(atX);
+    }
+    long long atY = down.start;
+    for (int y = 0; y < dst.h; ++y, atY += down.step) {
+        const bool padded = y < down.leftPad || y > dst.h - 1 - down.rightPad;
+        const int row = padded ? (y < down.leftPad ? 0 : src.h - 1) : static_cast<int>(atY >> 16);
+        const int below = padded ? 0 : Fraction(atY);
+        const std::uint32_t* top = Row(src, row);
+        const std::uint32_t* bottom = padded ? top : Row(src, row + 1);
+        std::uint32_t* out = Row(dst, y);
+        // The columns whose texels x or x + 1 hold anything in either row.
+        int from = 0, to = dst.w;
+        if (spans) {
+            const std::size_t a = static_cast<std::size_t>(row), b = static_cast<std::size_t>(padded ? row : row + 1);
+            const bool emptyA = spans->first[a] >= spans->end[a], emptyB = spans->first[b] >= spans->end[b];
+            const int first = std::min(emptyA ? src.w : spans->first[a], emptyB ? src.w : spans->first[b]) - 1;
+            const int end = std::max(emptyA ? 0 : spans->end[a], emptyB ? 0 : spans->end[b]);
+            from = static_cast<int>(std::lower_bound(texels.begin(), texels.end(), first) - texels.begin());
+            to = first >= end ? from
+                              : static_cast<int>(std::lower_bound(texels.begin(), texels.end(), end) - texels.begin());
+            std::fill(out, out + from, 0u);
+            std::fill(out + to, out + dst.w, 0u);
+        }
+        for (int x = from; x < to; ++x)
+            out[x] = Interpolate(top, bottom, texels[static_cast<std::size_t>(x)], weights[static_cast<std::size_t>(x)],
+                                 below);
+    }
+    return true;
+}
+
+RowSpans RowSpans::Of(const SDL_Surface& src) {
+    RowSpans spans;
+    spans.first.assign(static_cast<std::size_t>(std::max(src.h, 0)), 0);
+    spans.end.assign(static_cast<std::size_t>(std::max(src.h, 0)), 0);
+    for (int y = 0; y < src.h; ++y) {
+        // The alpha is the top byte in both layouts.
+        const std::uint32_t* row = Row(src, y);
+        int first = 0, end = src.w;
+        while (first < end && (row[first] >> 24) == 0) ++first;
+        while (end > first && (row[end - 1] >> 24) == 0) --end;
+        spans.first[static_cast<std::size_t>(y)] = first;
+        spans.end[static_cast<std::size_t>(y)] = end;
+    }
+    return spans;
+}
+
 void BlitTriangle(const SDL_Surface& src, const PixelPoint (&srcCorners)[3], SDL_Surface& dst,
-                  const PixelPoint (&dstCorners)[3], const PixelRect& clip, Tint tint) {
+                  const PixelPoint (&dstCorners)[3], const PixelRect& clip, Tint tint, const RowSpans* spans) {
     if (!Drawable(src, dst) || src.w <= 0 || src.h <= 0) return;
     // Corners in half pixels, so pixel centres fall on whole numbers.
     PixelPoint d[3];
@@ -383,9 +664,12 @@ void BlitTriangle(const SDL_Surface& src, const PixelPoint (&srcCorners)[3], SDL
     const int bias[3] = {TopLeft(d[1], d[2], clockwise) ? 0 : -1, TopLeft(d[2], d[0], clockwise) ? 0 : -1,
                          TopLeft(d[0], d[1], clockwise) ? 0 : -1};
 
+    // Spans of another picture would hide what shows.
+    if (spans && (spans->first.size() != static_cast<std::size_t>(src.h) || spans->end.size() != spans->first.size()))
+        spans = nullptr;
     if (LayoutOf(src) == Layout::Argb)
-        TriangleRows<Layout::Argb>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint);
-    else TriangleRows<Layout::Rgba32>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint);
+        TriangleRows<Layout::Argb>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint, spans);
+    else TriangleRows<Layout::Rgba32>(src, dst, box, rowStart, stepX, stepY, bias, area, s[0], s[1], s[2], tint, spans);
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -39,11 +40,27 @@ void BlitBlended(const SDL_Surface& src, SDL_Surface& dst, int x, int y, const P
 // alpha, as SDL blends a filled rectangle.
 void FillBlended(SDL_Surface& dst, const PixelRect& rect, const PixelRect& clip, Tint tint);
 
+// Where each row of a picture has something to show: its texels before
+// `first[y]` and from `end[y]` on are clear (alpha 0), and blending a clear
+// texel leaves the target as it was. A row with nothing has first == end.
+struct RowSpans {
+    std::vector<int> first, end;
+    static RowSpans Of(const SDL_Surface& src);
+};
+
+// `src` stretched over the whole of `dst` (both RGBA32 or both ARGB8888)
+// with SDL_SoftStretchLinear's arithmetic, so with its pixels. With `spans`
+// (of `src`) a pixel made only of clear texels is left clear (0) without
+// being worked out: its colour is not SDL's, which no blend shows. False
+// when SDL's own stretch is needed (a side under two pixels, other formats).
+bool StretchLinear(const SDL_Surface& src, SDL_Surface& dst, const RowSpans* spans = nullptr);
+
 // One triangle of `src` onto `dst`: corners in whole pixels of `dst`,
 // texels of `src` at those corners, nearest texel, pixel centres inside by
 // the top-left rule, tinted and blended as BlitTinted, as SDL's software
-// renderer draws a triangle of a textured geometry.
+// renderer draws a triangle of a textured geometry. With `spans` (of `src`)
+// the pixels whose texels are clear are passed over, not fetched and blended.
 void BlitTriangle(const SDL_Surface& src, const PixelPoint (&srcCorners)[3], SDL_Surface& dst,
-                  const PixelPoint (&dstCorners)[3], const PixelRect& clip, Tint tint);
+                  const PixelPoint (&dstCorners)[3], const PixelRect& clip, Tint tint, const RowSpans* spans = nullptr);
 
 } // namespace engine

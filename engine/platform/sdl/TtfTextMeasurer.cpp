@@ -16,6 +16,14 @@ int FontPixelSize(float fontSize, float pixelsPerUnit) {
     return std::clamp(static_cast<int>(std::lround(px)), FontCache::MinSize, FontCache::MaxSize);
 }
 
+float FontRasterSize(float fontSize, float pixelsPerUnit) {
+    const float px = fontSize * pixelsPerUnit;
+    if (!(px > 0)) return 0;
+    constexpr float steps = FontCache::Steps;
+    return std::clamp(std::round(px * steps) / steps, static_cast<float>(FontCache::MinSize),
+                      static_cast<float>(FontCache::MaxSize));
+}
+
 TtfTextMeasurer::TtfTextMeasurer(std::string fontPath) : fonts(std::move(fontPath)) {}
 
 Vec2 TtfTextMeasurer::Measure(const std::string& text, float fontSize, float wrapWidth) {

@@ -24,5 +24,8 @@ private:
 
 // Pixel size a font size is drawn at under a scale (pixels per unit).
 int FontPixelSize(float fontSize, float pixelsPerUnit);
+// The same to the nearest eighth of a pixel (FontCache::GetAt), as text is
+// rasterised for the screen; 0 when nothing would show.
+float FontRasterSize(float fontSize, float pixelsPerUnit);
 
 } // namespace engine
