@@ -145,11 +145,25 @@ void PostgresProbe::Drop() {
 
 bool PostgresProbe::Check(const std::string& sql, std::chrono::milliseconds within, std::string& why) {
     const auto deadline = std::chrono::steady_clock::now() + within;
-    std::unique_lock guard(lock, std::defer_lock);
-    if (!guard.try_lock_until(deadline)) {
-        why = "no answer in time";
-        return false;
+    {
+        std::unique_lock guard(lock);
+        if (!idle.wait_until(guard, deadline, [&] { return !checking; })) {
+            why = "no answer in time";
+            return false;
+        }
+        checking = true;
     }
+    // The next check may start however this one ends.
+    struct Done {
+        PostgresProbe& probe;
+        ~Done() {
+            {
+                std::lock_guard guard(probe.lock);
+                probe.checking = false;
+            }
+            probe.idle.notify_one();
+        }
+    } done{*this};
     // A connection left from an earlier check may have been cut since (a
     // restart, a failover): a new one gets a second try.
     bool reused = pg != nullptr;

@@ -83,7 +83,13 @@ private:
     void Drop();
 
     std::string uri;
-    std::timed_mutex lock;
+    // One check at a time; the next waits for it up to its own deadline. A
+    // flag under a plain mutex: a timed_mutex waits on the steady clock with
+    // pthread_mutex_clocklock, which ThreadSanitizer does not see, so it
+    // would take every check for a race.
+    std::mutex lock;
+    std::condition_variable idle;
+    bool checking = false;
     PGconn* pg = nullptr;
 };
 

@@ -24,6 +24,11 @@ using testsupport::TempDir;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Why the hardening checks skip in a sanitized build: it leaves Debian's
+// flags off (fortify gets in the sanitizers' way), so they would fail there
+// on what the plain build checks.
+constexpr const char* sanitizedBuild = "built without Debian's hardening flags (a sanitized build)";
+
 // The build id the linker gave an ELF file, in hex; empty when none.
 std::string BuildId(const std::string& file) {
     std::string notes;
@@ -94,6 +99,7 @@ TEST_F(GamePackage, LaysTheGameOutAsDebianKeepsGames) {
 // and none of the notes a package of ours once had (hardening, unneeded
 // sections, no manual page).
 TEST_F(GamePackage, PassesLintian) {
+    if (!ZAVREL_HARDENED) GTEST_SKIP() << sanitizedBuild;
     std::string report;
     ASSERT_EQ(Shell("lintian --display-info --tag-display-limit 0 " + Quoted(deb) + " " + Quoted(ddeb), report), 0)
         << report;
@@ -105,8 +111,8 @@ TEST_F(GamePackage, PassesLintian) {
     }
 }
 
-// The binary is hardened as Debian builds its packages, stripped, and its
-// symbols are kept in zavrel-dbgsym under its build id.
+// The binary is stripped, its symbols are kept in zavrel-dbgsym under its
+// build id, and it is hardened as Debian builds its packages.
 TEST_F(GamePackage, TheBinaryIsHardenedAndItsSymbolsAreKeptApart) {
     const std::string binary = Unpacked("/usr/games/zavrel").string();
     std::string sections, dynamic, symbols, headers;
@@ -114,13 +120,6 @@ TEST_F(GamePackage, TheBinaryIsHardenedAndItsSymbolsAreKeptApart) {
     for (const char* section : {".debug_info", ".symtab", ".comment"})
         EXPECT_FALSE(Has(sections, std::string(" ") + section + " ")) << section << " is still in the binary";
     EXPECT_TRUE(Has(sections, ".gnu_debuglink"));
-    ASSERT_EQ(Shell("readelf -d -W " + Quoted(binary), dynamic), 0) << dynamic;
-    EXPECT_TRUE(Has(dynamic, "BIND_NOW") || Has(dynamic, "Flags: NOW")) << dynamic;
-    ASSERT_EQ(Shell("readelf -l -W " + Quoted(binary), headers), 0) << headers;
-    EXPECT_TRUE(Has(headers, "GNU_RELRO"));
-    ASSERT_EQ(Shell("readelf --dyn-syms -W " + Quoted(binary), symbols), 0) << symbols;
-    EXPECT_TRUE(Has(symbols, "__stack_chk_fail")) << "no stack protector";
-    EXPECT_TRUE(std::regex_search(symbols, std::regex("__[a-z]+_chk@"))) << "no fortified libc call";
 
     const std::string id = BuildId(binary);
     ASSERT_GT(id.size(), 2u);
@@ -131,6 +130,15 @@ TEST_F(GamePackage, TheBinaryIsHardenedAndItsSymbolsAreKeptApart) {
     EXPECT_TRUE(Has(sections, " .debug_info ")) << "the debug file has no debugging information";
     EXPECT_EQ(DebField(ddeb, "Package"), "zavrel-dbgsym\n");
     EXPECT_TRUE(Has(DebField(ddeb, "Depends"), "zavrel (= 0.1.0)"));
+
+    if (!ZAVREL_HARDENED) GTEST_SKIP() << sanitizedBuild;
+    ASSERT_EQ(Shell("readelf -d -W " + Quoted(binary), dynamic), 0) << dynamic;
+    EXPECT_TRUE(Has(dynamic, "BIND_NOW") || Has(dynamic, "Flags: NOW")) << dynamic;
+    ASSERT_EQ(Shell("readelf -l -W " + Quoted(binary), headers), 0) << headers;
+    EXPECT_TRUE(Has(headers, "GNU_RELRO"));
+    ASSERT_EQ(Shell("readelf --dyn-syms -W " + Quoted(binary), symbols), 0) << symbols;
+    EXPECT_TRUE(Has(symbols, "__stack_chk_fail")) << "no stack protector";
+    EXPECT_TRUE(std::regex_search(symbols, std::regex("__[a-z]+_chk@"))) << "no fortified libc call";
 }
 
 // What the game component installs, for the metadata checks.
