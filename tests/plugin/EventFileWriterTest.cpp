@@ -50,8 +50,8 @@ TEST_P(EventFileWriterTest, NeverWritesThroughALink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writing, EventFileWriterTest, ::testing::Values(Writing::OnItsThread, Writing::AsAppended),
-                         [](const auto& info) {
-                             return info.param == Writing::OnItsThread ? "OnItsThread" : "AsAppended";
+                         [](const auto& test) {
+                             return test.param == Writing::OnItsThread ? "OnItsThread" : "AsAppended";
                          });
 
 // Written as appended, a line is in its file before Append returns, made
