@@ -27,17 +27,6 @@ constexpr float NarrowestWidth = 320, LowestHeight = 50;
 // Room kept between a banner and a control, and the steps it is tried at.
 constexpr float Margin = 6, Step = 10;
 
-RectArea BoxOf(const engine::Affine2D& world, RectArea r) {
-    Vec2 corners[4] = {r.min, {r.Max().x, r.min.y}, {r.min.x, r.Max().y}, r.Max()};
-    Vec2 lo = world.Apply(corners[0]), hi = lo;
-    for (Vec2 c : corners) {
-        Vec2 p = world.Apply(c);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    return {lo, hi - lo};
-}
-
 RectArea Union(RectArea a, RectArea b) {
     Vec2 lo{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y)};
     Vec2 hi{std::max(a.Max().x, b.Max().x), std::max(a.Max().y, b.Max().y)};

@@ -1,8 +1,21 @@
 #include "engine/scene/Transform.h"
 
+#include <algorithm>
+
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
+
+RectArea BoxOf(const Affine2D& world, RectArea r) {
+    Vec2 corners[4] = {r.min, {r.Max().x, r.min.y}, {r.min.x, r.Max().y}, r.Max()};
+    Vec2 lo = world.Apply(corners[0]), hi = lo;
+    for (Vec2 c : corners) {
+        Vec2 p = world.Apply(c);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo, hi - lo};
+}
 
 RectArea Transform::ParentRect() const {
     SceneObject* p = owner->parent;

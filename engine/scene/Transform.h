@@ -15,6 +15,9 @@ struct RectArea {
     }
 };
 
+// The axis-aligned box that holds `r` once `world` has placed it.
+RectArea BoxOf(const Affine2D& world, RectArea r);
+
 // Placement of a scene object relative to its parent (y up, rotation about z
 // in degrees). Objects with a UI rectangle derive their local position from
 // anchors, pivot and anchored position inside the parent's rectangle.

@@ -25,17 +25,6 @@ std::unordered_map<std::uint64_t, std::weak_ptr<UISystem>>& Systems() {
     return systems;
 }
 
-RectArea BoxOf(const Affine2D& world, RectArea r) {
-    Vec2 corners[4] = {r.min, {r.Max().x, r.min.y}, {r.min.x, r.Max().y}, r.Max()};
-    Vec2 lo = world.Apply(corners[0]), hi = lo;
-    for (Vec2 c : corners) {
-        Vec2 p = world.Apply(c);
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
-    }
-    return {lo, hi - lo};
-}
-
 RectArea Intersect(RectArea a, RectArea b) {
     Vec2 lo{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)};
     Vec2 hi{std::min(a.Max().x, b.Max().x), std::min(a.Max().y, b.Max().y)};
