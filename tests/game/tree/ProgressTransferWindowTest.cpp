@@ -27,6 +27,7 @@
 #include "game/ui/TipWindow.h"
 #include "game/ui/UIManager.h"
 #include "support/GameWorld.h"
+#include "support/Shell.h"
 #include "support/TestWorld.h"
 #include "support/TextFile.h"
 
@@ -320,15 +321,11 @@ expect-text MoneyWindow//txt_currMoney $12.50
 dump state.json
 quit
 )");
-    std::string command = "cd " + dir.path.string() + " && " + ZAVREL_BINARY +
-                          " --headless --data-dir data --script transfer.script 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
     std::string output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    int status = ::pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    ASSERT_EQ(testsupport::Shell("cd " + testsupport::Quoted(dir.path.string()) + " && " + ZAVREL_BINARY +
+                                     " --headless --data-dir data --script transfer.script",
+                                 output),
+              0)
         << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
     auto state = nlohmann::json::parse(dir.Read("state.json"));
     EXPECT_EQ(state["player"]["level"], 4);
